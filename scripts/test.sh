@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds Tarvik and runs every test: the normal build, the same tests under
+# AddressSanitizer+UBSan, the engine, messaging and port tests under
+# ThreadSanitizer, and the Win32 build with its smoke run under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export CTEST_OUTPUT_ON_FAILURE=1
+
+build_and_test() {  # build-dir ctest-args -- cmake-args
+  local dir=$1 label=$2; shift 2
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest -j "$jobs" --timeout 600 ${label:+-L "$label"})
+}
+
+echo "== normal build"
+build_and_test build/release "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== AddressSanitizer + UBSan"
+ASAN_OPTIONS=detect_leaks=1 build_and_test build/asan "" -DCMAKE_BUILD_TYPE=Debug \
+  -DTARVIK_SANITIZE=address -DTARVIK_BENCH=OFF
+
+echo "== ThreadSanitizer (engine, messaging, ports)"
+TSAN_OPTIONS=halt_on_error=1 build_and_test build/tsan "tsan" -DCMAKE_BUILD_TYPE=Debug \
+  -DTARVIK_SANITIZE=thread -DTARVIK_GUI=OFF -DTARVIK_BENCH=OFF

@@ -1,0 +1,43 @@
+#pragma once
+
+// The four messages between the window and the engine, their command codes
+// and payloads.
+//
+//   WM_COMM_COMMAND  window -> engine, posted: wParam command code, lParam argument
+//   WM_COMM_ABORTED  engine -> window, sent:   0, 0
+//   WM_COMM_STATUS   engine -> window, sent:   const comm::COMSTAT* or 0,
+//                                              const char* (CP932, zero-terminated) or 0
+//   WM_COMM_RECEIVED engine -> window, sent:   0, const ReceivedChunk*
+//
+// A write request (argument of COMM_CMD_WRITE) is a WriteRequest* made with
+// new; ownership passes to the engine with a successful post. Sent payloads
+// belong to the engine and live only until the send returns.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/messaging/Message.h"
+
+namespace tarvik {
+
+inline constexpr UINT WM_COMM_COMMAND = 0x8001;
+inline constexpr UINT WM_COMM_ABORTED = 0x8002;
+inline constexpr UINT WM_COMM_STATUS = 0x8003;
+inline constexpr UINT WM_COMM_RECEIVED = 0x8004;
+
+inline constexpr WPARAM COMM_CMD_WRITE = 0;
+inline constexpr WPARAM COMM_CMD_ESCAPE = 1;
+inline constexpr WPARAM COMM_CMD_PURGE = 2;
+
+// A counted byte buffer; every value 0x00 to 0xFF is data.
+using ByteBuffer = std::vector<std::uint8_t>;
+
+struct WriteRequest {
+    ByteBuffer bytes;
+};
+
+struct ReceivedChunk {
+    ByteBuffer bytes;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// The line parameters of one monitoring run. Every field already holds the
+// serial driver's own code, so the engine copies it into the device control
+// block without translating it.
+struct LineSettings {
+    std::uint32_t BaudRate = 0;
+    std::uint8_t Parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    std::uint8_t ByteSize = 0;  // 4 to 8
+    std::uint8_t StopBits = 0;  // 0 one, 1 one and a half, 2 two
+    std::int32_t OutxCtsFlow = 0;
+    std::int32_t OutxDsrFlow = 0;
+    std::uint32_t RtsControl = 0;  // 0 disable, 1 enable, 2 handshake, 3 toggle
+    std::uint32_t DtrControl = 0;  // 0 disable, 1 enable, 2 handshake
+};
+
+// One drop-down list of the settings group: the item texts in list order and
+// the driver code each position stands for.
+template <std::size_t N>
+struct LineSettingTable {
+    std::array<std::string_view, N> items;
+    std::array<std::uint32_t, N> codes;
+};
+
+inline constexpr LineSettingTable<15> kBaudRateTable{
+    {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
+     "57600", "115200", "128000", "256000"},
+    {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000,
+     256000}};
+
+// The list shows even before odd; the driver numbers odd before even.
+inline constexpr LineSettingTable<5> kParityTable{
+    {"なし", "偶数", "奇数", "マーク", "スペース"}, {0, 2, 1, 3, 4}};
+
+inline constexpr LineSettingTable<3> kStopBitsTable{{"1", "1.5", "2"}, {0, 1, 2}};
+
+inline constexpr LineSettingTable<4> kRtsControlTable{
+    {"ハンドシェイク", "トグル", "常にON", "常にOFF"}, {2, 3, 1, 0}};
+
+inline constexpr LineSettingTable<3> kDtrControlTable{
+    {"ハンドシェイク", "常にON", "常にOFF"}, {2, 1, 0}};
+
+// "COM" and the number in decimal, no leading zeros and no device prefix.
+std::string BuildPortName(int port);
+
+}  // namespace tarvik

@@ -1,0 +1,63 @@
+#pragma once
+
+// One open serial port, driven the way the Win32 communications functions
+// drive a port opened for overlapped I/O. Every call that fails returns false
+// and sets the thread's last error (SystemError.h); an overlapped call that
+// is under way returns false with ERROR_IO_PENDING.
+//
+// Three backends implement it: a POSIX tty, the Win32 API and a simulated
+// line for tests.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/comm/CommTypes.h"
+
+namespace tarvik::comm {
+
+class CommPort {
+public:
+    virtual ~CommPort() = default;  // closes the port (CloseHandle)
+
+    virtual bool GetCommState(DCB& dcb) = 0;
+    virtual bool SetCommState(const DCB& dcb) = 0;
+    virtual bool SetCommTimeouts(const COMMTIMEOUTS& timeouts) = 0;
+    virtual bool SetCommMask(DWORD eventMask) = 0;
+
+    // Starts a wait for one of the events of the mask. True when an event is
+    // already there (eventMask filled); false with ERROR_IO_PENDING while it
+    // waits; `ov` and `eventMask` must then stay alive until it completes.
+    virtual bool WaitCommEvent(DWORD& eventMask, OVERLAPPED& ov) = 0;
+
+    // Takes the line errors that occurred since the last call (and clears
+    // them) and fills the line status.
+    virtual bool ClearCommError(DWORD& errors, COMSTAT& stat) = 0;
+
+    // Overlapped read and write. With the engine's timeouts a read takes what
+    // the input queue holds and returns at once; a write has no time limit.
+    // The buffer must stay alive until the operation has completed.
+    virtual bool ReadFile(std::uint8_t* buffer, DWORD count, DWORD& transferred,
+                          OVERLAPPED& ov) = 0;
+    virtual bool WriteFile(const std::uint8_t* buffer, DWORD count, DWORD& transferred,
+                           OVERLAPPED& ov) = 0;
+
+    // The result of the operation `ov` carries. Without waiting, an operation
+    // still under way gives false with ERROR_IO_INCOMPLETE; an aborted one
+    // gives false with ERROR_OPERATION_ABORTED.
+    virtual bool GetOverlappedResult(OVERLAPPED& ov, DWORD& transferred, bool wait) = 0;
+
+    virtual bool EscapeCommFunction(DWORD function) = 0;
+    virtual bool PurgeComm(DWORD flags) = 0;
+
+    // Ends every overlapped operation of this port that is still under way
+    // (the event wait included); each completes as aborted.
+    virtual bool CancelIo() = 0;
+};
+
+// Opens a port by its device name ("COM1" ... ; on Linux resolved as
+// ComPortNames.h says) exclusively, for overlapped reading and writing.
+// Nothing when it cannot be opened (the last error tells why).
+std::unique_ptr<CommPort> OpenCommPort(std::string_view name);
+
+}  // namespace tarvik::comm
