@@ -48,6 +48,6 @@ inline constexpr LineSettingTable<3> kDtrControlTable{
     {"ハンドシェイク", "常にON", "常にOFF"}, {2, 1, 0}};
 
 // "COM" and the number in decimal, no leading zeros and no device prefix.
-std::string BuildPortName(int port);
+inline std::string BuildPortName(int port) { return "COM" + std::to_string(port); }
 
 }  // namespace tarvik
