@@ -1,0 +1,19 @@
+#include "MonitorFrm/CountFormat.h"
+
+#include <QLocale>
+
+namespace tarvik {
+
+QString FormatCount(std::uint32_t count) {
+    QString separator = QLocale::system().groupSeparator();
+    if (separator.isEmpty()) separator = QStringLiteral(",");
+    const QString digits = QString::number(count);
+    QString grouped;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += separator;
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,51 @@
+#include "MonitorFrm/Dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace tarvik {
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Information:
+            return QMessageBox::Information;
+        case MessageKind::Question:
+            return QMessageBox::Question;
+        case MessageKind::Warning:
+            return QMessageBox::Warning;
+        case MessageKind::Error:
+            return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+bool TQtDialogs::ShowMessage(QWidget* parent, MessageKind kind, const QString& text) {
+    const bool question = kind == MessageKind::Question;
+    QMessageBox box(IconOf(kind), QString::fromUtf8(kApplicationTitle), text,
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    box.setObjectName(question ? "QuestionBox" : "MessageBox");
+    const int answer = box.exec();
+    return !question || answer == QMessageBox::Yes;
+}
+
+std::optional<QString> TQtDialogs::ChooseSaveFile(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName("SaveDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(
+        {QString::fromUtf8("テキストファイル (*.txt)"), QString::fromUtf8("すべてのファイル (*)")});
+    dialog.setDefaultSuffix("txt");
+    dialog.setSizeGripEnabled(true);
+    // Qt's own dialog asks before an existing file is replaced, refuses a
+    // folder that does not exist and adds nothing to a list of recent files.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace tarvik

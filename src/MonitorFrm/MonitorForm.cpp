@@ -1,0 +1,198 @@
+// Construction, the window's own events, the message map, the control states
+// and the guard that hands a handler's exception to the exception display.
+
+#include "MonitorFrm/MonitorForm.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTabBar>
+
+#include "MonitorFrm/CSpinEdit.h"
+#include "MonitorFrm/Dialogs.h"
+#include "MonitorFrm/ExceptionDisplay.h"
+#include "MonitorFrm/PortDevice.h"
+#include "MonitorThread/CommMessages.h"
+#include "platform/comm/posix/ComPortNames.h"
+
+namespace tarvik {
+
+TMonitorFormEnvironment DefaultMonitorFormEnvironment() {
+    const std::filesystem::path folder = comm::ExecutableFolder();
+    TMonitorFormEnvironment environment;
+    environment.settingsFolder = folder;
+    environment.dosdevicesParent = folder;
+    environment.engine = DefaultEngineEnvironment();
+    environment.dialogs = std::make_shared<TQtDialogs>();
+    return environment;
+}
+
+TMonitorForm::TMonitorForm(TMonitorFormEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)) {
+    if (!environment_.dialogs) environment_.dialogs = std::make_shared<TQtDialogs>();
+    if (!environment_.createEngine) {
+        environment_.createEngine = [engine = environment_.engine](int port,
+                                                                   const LineSettings& settings,
+                                                                   WindowHandle window) {
+            return new TMonitorThread(false, port, settings, std::move(window), engine);
+        };
+    }
+    BuildControls();
+    ConnectHandlers();
+    link_ = std::make_shared<TWindowLink>(*this, *this);
+    UpdatePortDevice();
+}
+
+TMonitorForm::~TMonitorForm() {
+    link_->Detach();
+    // Nobody could stop an engine that outlives its window.
+    if (FThread) FThread->Terminate();
+}
+
+void TMonitorForm::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        ShowException(*environment_.dialogs, this, std::current_exception());
+    }
+}
+
+template <typename Handler>
+void TMonitorForm::OnClick(QPushButton* button, Handler handler) {
+    connect(button, &QPushButton::clicked, this,
+            [this, button, handler] { Guarded([&] { handler(button); }); });
+}
+
+void TMonitorForm::ConnectHandlers() {
+    OnClick(OpenButton, [this](QObject*) { OpenButtonClick(); });
+    OnClick(CloseButton, [this](QObject*) { CloseButtonClick(); });
+    OnClick(ExitButton, [this](QObject*) { ExitButtonClick(); });
+    OnClick(SendButton, [this](QObject*) { SendButtonClick(); });
+    OnClick(ClearEditButton, [this](QObject*) { ClearEditButtonClick(); });
+    for (QPushButton* button : CtrlButtons()) {
+        OnClick(button, [this](QObject* sender) { CtrlButton1Click(sender); });
+    }
+    for (QPushButton* button : MemoryButtons()) {
+        OnClick(button, [this](QObject* sender) { MemoryButton1Click(sender); });
+    }
+    for (QPushButton* button : AddMemoryButtons()) {
+        OnClick(button, [this](QObject* sender) { AddMemoryButton1Click(sender); });
+    }
+    for (QPushButton* button : EscapeButtons()) {
+        OnClick(button, [this](QObject* sender) { EscapeButton1Click(sender); });
+    }
+    OnClick(PurgeRXButton, [this](QObject* sender) { PurgeRXButtonClick(sender); });
+    OnClick(PurgeTXButton, [this](QObject* sender) { PurgeRXButtonClick(sender); });
+    OnClick(ClearButton, [this](QObject*) { ClearButtonClick(); });
+    OnClick(SaveButton, [this](QObject*) { SaveButtonClick(); });
+    connect(TabControl, &QTabBar::currentChanged, this,
+            [this] { Guarded([this] { TabControlChange(); }); });
+    connect(PortEdit, &TCSpinEdit::ValueTextChanged, this, [this] { UpdatePortDevice(); });
+    if (qApp) {
+        connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            if (manager.allowsInteraction() && !QuerySessionEnd()) manager.cancel();
+            manager.release();
+        });
+    }
+}
+
+void TMonitorForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    Guarded([this] { FormShow(); });
+}
+
+void TMonitorForm::closeEvent(QCloseEvent* event) {
+    bool closing = false;
+    Guarded([&] {
+        if (!FormCloseQuery()) return;
+        FormClose();
+        closing = true;
+    });
+    if (closing) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TMonitorForm::FormShow() {
+    LoadSettings(SettingsPath());
+    ApplyIdleState();
+    for (int tag = 1; tag <= 4; ++tag) SetMemoryHint(tag);
+}
+
+std::filesystem::path TMonitorForm::SettingsPath() const {
+    return environment_.settingsFolder / SettingsFileName;
+}
+
+LRESULT TMonitorForm::Dispatch(const TMessage& message) {
+    Guarded([&] {
+        switch (message.Msg) {
+            case WM_COMM_ABORTED:
+                WMCommAborted(message);
+                break;
+            case WM_COMM_STATUS:
+                WMCommStatus(message);
+                break;
+            case WM_COMM_RECEIVED:
+                WMCommReceived(message);
+                break;
+            default:
+                break;
+        }
+    });
+    return 0;
+}
+
+bool TMonitorForm::FromCurrentEngine(const TMessage& message) const {
+    return FThread != nullptr && message.Run == currentRun_;
+}
+
+void TMonitorForm::EnableSendControls(bool enable) {
+    for (QWidget* control : SendControls()) control->setEnabled(enable);
+}
+
+void TMonitorForm::EnableSettingControls(bool enable) {
+    for (QWidget* control : SettingControls()) control->setEnabled(enable);
+}
+
+void TMonitorForm::ApplyIdleState() {
+    OpenButton->setEnabled(true);
+    CloseButton->setEnabled(false);
+    SettingsGroup->setEnabled(true);
+    EnableSendControls(false);
+    EnableSettingControls(true);
+}
+
+void TMonitorForm::ApplyRunningState() {
+    OpenButton->setEnabled(false);
+    CloseButton->setEnabled(true);
+    SettingsGroup->setEnabled(false);
+    EnableSendControls(true);
+    EnableSettingControls(false);
+}
+
+void TMonitorForm::UpdatePortDevice() {
+    const QString text = PortDeviceText(PortEdit->BoundedValue(), environment_.dosdevicesParent);
+    // A long device path is shortened in the middle on screen; its whole
+    // text stays readable to assistive technology.
+    PortDeviceLabel->setText(
+        PortDeviceLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, PortDeviceLabel->width()));
+    PortDeviceLabel->setAccessibleName(text);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,131 @@
+// Sending: the send line, the control-character buttons, the stored texts,
+// and the line-control and purge buttons.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+#include <stdexcept>
+
+#include "MonitorFrm/MonitorForm.h"
+#include "MonitorFrm/Tag.h"
+#include "MonitorThread/CommMessages.h"
+#include "platform/codepage/Cp932.h"
+#include "platform/messaging/ThreadMessageQueue.h"
+#include "sendtext/ControlTexts.h"
+#include "sendtext/SendText.h"
+
+namespace tarvik {
+
+namespace {
+
+// EscapeCommFunction codes of EscapeButton1..EscapeButton8:
+// SETDTR, CLRDTR, SETRTS, CLRRTS, SETXON, SETXOFF, SETBREAK, CLRBREAK.
+constexpr std::array<LPARAM, 8> kEscapeCodes{5, 6, 3, 4, 2, 1, 8, 9};
+
+// PurgeComm flags of PurgeRXButton (receive abort + clear) and PurgeTXButton
+// (transmit abort + clear).
+constexpr std::array<LPARAM, 2> kPurgeFlags{0x0A, 0x05};
+
+QString FromCp932(const std::string& text) {
+    return QString::fromStdString(Cp932ToUtf8(text));
+}
+
+// The send line in the program's 8-bit code page. A character that CP932
+// cannot encode is refused by name, before anything is sent or stored.
+std::string ToCp932(const QString& text) {
+    if (auto converted = Utf8ToCp932(text.toStdString())) return *converted;
+    for (const char32_t character : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&character, 1);
+        if (!Utf8ToCp932(one.toStdString())) {
+            throw std::runtime_error(
+                QString::fromUtf8("「%1」(U+%2) は CP932 (シフトJIS) で表せない文字です")
+                    .arg(one, QString::number(static_cast<uint>(character), 16)
+                                  .toUpper()
+                                  .rightJustified(4, QLatin1Char('0')))
+                    .toStdString());
+        }
+    }
+    throw std::runtime_error("送信データを CP932 (シフトJIS) に変換できません");
+}
+
+}  // namespace
+
+std::string TMonitorForm::SendDataEditCp932() const {
+    return ToCp932(SendDataEdit->text());
+}
+
+void TMonitorForm::PostCommand(WPARAM command, LPARAM argument) const {
+    PostThreadMessageA(FThread->ThreadID(), WM_COMM_COMMAND, command, argument);
+}
+
+void TMonitorForm::SendText(const std::string& text) {
+    if (!FThread) return;
+    auto request = std::make_unique<WriteRequest>(WriteRequest{ParseSendText(text)});
+    // A request the queue takes belongs to the engine from then on; one it
+    // refuses is released here.
+    if (PostThreadMessageA(FThread->ThreadID(), WM_COMM_COMMAND, COMM_CMD_WRITE,
+                           reinterpret_cast<LPARAM>(request.get()))) {
+        request.release();
+    }
+}
+
+void TMonitorForm::SendButtonClick() {
+    SendText(SendDataEditCp932());
+}
+
+void TMonitorForm::ClearEditButtonClick() {
+    SendDataEdit->clear();
+}
+
+void TMonitorForm::CtrlButton1Click(QObject* sender) {
+    const int tag = TagOf(sender);
+    if (tag < 1 || tag > 8) return;
+    const auto text = kControlTexts[static_cast<std::size_t>(tag - 1)].text;
+    if (CtrlDirectCheck->isChecked()) {
+        SendText(std::string(text));
+    } else {
+        SendDataEdit->insert(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    }
+}
+
+void TMonitorForm::MemoryButton1Click(QObject* sender) {
+    const int tag = TagOf(sender);
+    if (tag < 1 || tag > 4) return;
+    const std::string& stored = FMemories[static_cast<std::size_t>(tag - 1)];
+    if (stored.empty()) return;
+    if (MemoryDirectCheck->isChecked()) {
+        SendText(stored);
+    } else {
+        SendDataEdit->setText(FromCp932(stored));
+    }
+}
+
+void TMonitorForm::AddMemoryButton1Click(QObject* sender) {
+    if (SendDataEdit->text().isEmpty()) return;
+    const int tag = TagOf(sender);
+    if (tag < 1 || tag > 4) return;
+    FMemories[static_cast<std::size_t>(tag - 1)] = SendDataEditCp932();
+    SetMemoryHint(tag);
+}
+
+void TMonitorForm::SetMemoryHint(int tag) {
+    MemoryButtons()[static_cast<std::size_t>(tag - 1)]->setToolTip(
+        FromCp932(FMemories[static_cast<std::size_t>(tag - 1)]));
+}
+
+void TMonitorForm::EscapeButton1Click(QObject* sender) {
+    if (!FThread) return;
+    const int tag = TagOf(sender);
+    if (tag < 1 || tag > 8) return;
+    PostCommand(COMM_CMD_ESCAPE, kEscapeCodes[static_cast<std::size_t>(tag - 1)]);
+}
+
+void TMonitorForm::PurgeRXButtonClick(QObject* sender) {
+    if (!FThread) return;
+    const int tag = TagOf(sender);
+    if (tag < 1 || tag > 2) return;
+    PostCommand(COMM_CMD_PURGE, kPurgeFlags[static_cast<std::size_t>(tag - 1)]);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,62 @@
+#pragma once
+
+// The window side of the engine's synchronous sends. Each engine gets a
+// target of its own that carries the number of its monitoring run; a send
+// from the engine thread is handed to the window thread and waits until the
+// window's Dispatch has returned. It is handled by whatever loop the window
+// thread is running, a modal box's included. Once the window is gone, a send
+// returns at once.
+
+#include <QObject>
+#include <memory>
+#include <mutex>
+
+#include "platform/messaging/MessageTarget.h"
+
+namespace tarvik {
+
+// One engine report as the window's message map receives it.
+struct TMessage {
+    UINT Msg = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+    unsigned Run = 0;  // the monitoring run of the engine that sent it
+};
+
+class TMessageReceiver {
+  public:
+    virtual LRESULT Dispatch(const TMessage& message) = 0;
+
+  protected:
+    ~TMessageReceiver() = default;
+};
+
+// Shared by the window and every target made for it: tells whether the
+// window still exists. `context` is an object of the window thread that the
+// window owns; it lives at least until Detach.
+class TWindowLink {
+  public:
+    TWindowLink(TMessageReceiver& receiver, QObject& context);
+    // Called by the window's destructor, on the window thread.
+    void Detach();
+
+  private:
+    friend class TWindowTarget;
+    LRESULT Deliver(const TMessage& message);
+
+    std::mutex mutex_;
+    TMessageReceiver* receiver_;
+    QObject* context_;
+};
+
+class TWindowTarget : public MessageTarget {
+  public:
+    TWindowTarget(std::shared_ptr<TWindowLink> link, unsigned run);
+    LRESULT SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    std::shared_ptr<TWindowLink> link_;
+    unsigned run_;
+};
+
+}  // namespace tarvik

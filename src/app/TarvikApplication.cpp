@@ -1,0 +1,43 @@
+#include "app/TarvikApplication.h"
+
+#include <QLibraryInfo>
+
+#include "MonitorFrm/Dialogs.h"
+#include "MonitorFrm/ExceptionDisplay.h"
+#include "MonitorFrm/Fonts.h"
+
+namespace tarvik {
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), dialogs_(std::make_shared<TQtDialogs>()) {
+    setApplicationName(QString::fromUtf8(kApplicationTitle));
+    setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    setStyle(QStringLiteral("Fusion"));
+    InstallFontSubstitutions();
+    setFont(WindowFont());
+    // The interface is Japanese whatever the user's locale: the standard
+    // buttons read はい and いいえ.
+    if (translator_.load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&translator_);
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return false;
+    }
+}
+
+void TApplication::ShowException(std::exception_ptr error) {
+    tarvik::ShowException(*dialogs_, activeWindow(), error);
+}
+
+void TApplication::SetDialogs(std::shared_ptr<TDialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
+}
+
+}  // namespace tarvik

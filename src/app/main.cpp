@@ -1,0 +1,16 @@
+// Tarvik: a serial-line tester. One window; the program ends when it closes.
+
+#include "MonitorFrm/MonitorForm.h"
+#include "app/TarvikApplication.h"
+
+int main(int argc, char** argv) {
+    tarvik::TApplication application(argc, argv);
+    try {
+        tarvik::TMonitorForm form;
+        form.show();
+        application.exec();
+    } catch (...) {
+        application.ShowException(std::current_exception());
+    }
+    return 0;
+}

@@ -1,0 +1,297 @@
+// The window as the user first sees it: names, captions, tags, hints,
+// accessible names, window properties and the idle control state.
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+
+#include "FormHarness.h"
+#include "MonitorFrm/CSpinEdit.h"
+#include "MonitorFrm/Shape.h"
+#include "MonitorFrm/Tag.h"
+#include "MonitorFrm/logview/CommLogMemo.h"
+
+namespace tarvik::test {
+namespace {
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QString CaptionOf(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
+    return {};
+}
+
+class ControlTreeTest : public FormTest {
+  protected:
+    void SetUp() override { Show(); }
+    QWidget* Find(const char* name) {
+        return form_->findChild<QWidget*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(ControlTreeTest, ControlsCarryTheirNamesCaptionsAndTags) {
+    struct Row {
+        const char* name;
+        const char* caption;
+        int tag;
+    };
+    const Row rows[] = {
+        {"Label8", "Tarvik", 0},
+        {"Label10", "version 1.2", 0},
+        {"SettingsGroup", "通信設定", 0},
+        {"Label1", "ポート", 0},
+        {"Label2", "ボーレート", 0},
+        {"Label3", "パリティ", 0},
+        {"Label4", "バイトサイズ", 0},
+        {"Label5", "ストップビット", 0},
+        {"CTSCheck", "CTS出力 フロー制御", 0},
+        {"DSRCheck", "DSR出力フロー制御", 0},
+        {"Label6", "RTS制御", 0},
+        {"Label7", "DTR制御", 0},
+        {"OpenButton", "監視開始", 0},
+        {"CloseButton", "監視中止", 0},
+        {"ExitButton", "終了", 0},
+        {"ClearButton", "クリア", 0},
+        {"SaveButton", "保存...", 0},
+        {"Label17", "送信", 0},
+        {"Label21", "状況", 0},
+        {"Label11", "CTS", 0},
+        {"Label12", "DSR", 0},
+        {"Label13", "RLSD", 0},
+        {"Label14", "XOffR", 0},
+        {"Label15", "XOffS", 0},
+        {"Label16", "受信バッファ残", 0},
+        {"Label18", "送信バッファ残", 0},
+        {"Label19", "bytes", 0},
+        {"Label20", "bytes", 0},
+        {"PurgeRXButton", "クリア", 1},
+        {"PurgeTXButton", "クリア", 2},
+        {"ControlGroup", "制御コード", 0},
+        {"MemoryGroup", "登録済みデータ", 0},
+        {"LineGroup", "ハード制御", 0},
+        {"CtrlButton1", "STX", 1},
+        {"CtrlButton2", "ETX", 2},
+        {"CtrlButton3", "EOT", 3},
+        {"CtrlButton4", "ENQ", 4},
+        {"CtrlButton5", "ACK", 5},
+        {"CtrlButton6", "NAK", 6},
+        {"CtrlButton7", "CR", 7},
+        {"CtrlButton8", "LF", 8},
+        {"CtrlDirectCheck", "直接送信", 0},
+        {"MemoryButton1", "M1", 1},
+        {"MemoryButton2", "M2", 2},
+        {"MemoryButton3", "M3", 3},
+        {"MemoryButton4", "M4", 4},
+        {"MemoryDirectCheck", "直接送信", 0},
+        {"EscapeButton1", "DTR ON", 1},
+        {"EscapeButton2", "DTR OFF", 2},
+        {"EscapeButton3", "RTS ON", 3},
+        {"EscapeButton4", "RTS OFF", 4},
+        {"EscapeButton5", "XON", 5},
+        {"EscapeButton6", "XOFF", 6},
+        {"EscapeButton7", "SET BR", 7},
+        {"EscapeButton8", "CLR BR", 8},
+        {"SendButton", "送信", 0},
+        {"ClearEditButton", "クリア", 0},
+        {"AddMemoryButton1", "M1に追加", 1},
+        {"AddMemoryButton2", "M2に追加", 2},
+        {"AddMemoryButton3", "M3に追加", 3},
+        {"AddMemoryButton4", "M4に追加", 4},
+    };
+    for (const Row& row : rows) {
+        QWidget* widget = Find(row.name);
+        ASSERT_NE(widget, nullptr) << row.name;
+        EXPECT_EQ(CaptionOf(widget), U(row.caption)) << row.name;
+        EXPECT_EQ(TagOf(widget), row.tag) << row.name;
+    }
+    for (const char* name :
+         {"LeftPanel",     "RightClientPanel", "DataPanel",       "ConsolePanel",  "SendPanel",
+          "InputPanel",    "PortEdit",         "ByteSizeEdit",    "BaudRateCombo", "ParityCombo",
+          "StopBitsCombo", "RTSCombo",         "DTRCombo",        "Bevel1",        "TabControl",
+          "CommLogMemo",   "CTSShape",         "DSRShape",        "RLSDShape",     "XOffRShape",
+          "XOffSShape",    "RBuffBytesPanel",  "SBuffBytesPanel", "SendDataEdit",  "StatusBar"}) {
+        EXPECT_NE(Find(name), nullptr) << name;
+    }
+}
+
+TEST_F(ControlTreeTest, ListsHoldTheirItemsAndTabsTheirModes) {
+    const std::pair<QComboBox*, QStringList> lists[] = {
+        {form_->BaudRateCombo,
+         {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
+          "57600", "115200", "128000", "256000"}},
+        {form_->ParityCombo, {U("なし"), U("偶数"), U("奇数"), U("マーク"), U("スペース")}},
+        {form_->StopBitsCombo, {"1", "1.5", "2"}},
+        {form_->RTSCombo, {U("ハンドシェイク"), U("トグル"), U("常にON"), U("常にOFF")}},
+        {form_->DTRCombo, {U("ハンドシェイク"), U("常にON"), U("常にOFF")}},
+    };
+    for (const auto& [list, items] : lists) {
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
+        EXPECT_EQ(shown, items) << list->objectName().toStdString();
+        EXPECT_FALSE(list->isEditable());
+    }
+    ASSERT_EQ(form_->TabControl->count(), 3);
+    EXPECT_EQ(form_->TabControl->tabText(0), U("HEXモード"));
+    EXPECT_EQ(form_->TabControl->tabText(1), U("キャラクタモード"));
+    EXPECT_EQ(form_->TabControl->tabText(2), U("テキストモード"));
+    EXPECT_EQ(form_->TabControl->currentIndex(), 0);
+    EXPECT_EQ(form_->PortEdit->MinValue(), 1);
+    EXPECT_EQ(form_->PortEdit->MaxValue(), 9);
+    EXPECT_EQ(form_->ByteSizeEdit->MinValue(), 4);
+    EXPECT_EQ(form_->ByteSizeEdit->MaxValue(), 8);
+}
+
+TEST_F(ControlTreeTest, WindowIsFixedCentredAndHasOnlyTheSystemMenu) {
+    EXPECT_EQ(form_->windowTitle(), U("Tarvik (Serial Tester)"));
+    EXPECT_EQ(form_->size(), QSize(770, 613));
+    EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
+    const Qt::WindowFlags flags = form_->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(form_->StatusBar->geometry(), QRect(0, 592, 770, 21));
+    EXPECT_EQ(form_->LeftPanel->geometry(), QRect(0, 0, 213, 592));
+    EXPECT_EQ(form_->ConsolePanel->geometry().height(), 49);
+    EXPECT_EQ(form_->SendPanel->geometry().height(), 196);
+    EXPECT_EQ(form_->DataPanel->geometry().height(), 347);
+    EXPECT_EQ(form_->CTSShape->geometry(), QRect(92, 6, 18, 18));
+    EXPECT_EQ(form_->XOffSShape->geometry(), QRect(172, 26, 18, 18));
+    EXPECT_EQ(form_->RBuffBytesPanel->geometry(), QRect(392, 7, 57, 17));
+    EXPECT_EQ(form_->SBuffBytesPanel->geometry(), QRect(392, 27, 57, 17));
+    // The tab row's buttons: left 400 and 478, top 3, from the tab control's origin.
+    const QPoint tabs = form_->TabControl->geometry().topLeft();
+    EXPECT_EQ(form_->ClearButton->geometry(), QRect(tabs + QPoint(400, 3), QSize(75, 25)));
+    EXPECT_EQ(form_->SaveButton->geometry(), QRect(tabs + QPoint(478, 3), QSize(75, 25)));
+    const QRect screen = form_->screen()->availableGeometry();
+    EXPECT_LE(std::abs(form_->frameGeometry().center().x() - screen.center().x()), 1);
+}
+
+TEST_F(ControlTreeTest, FontsMapToJapaneseFaces) {
+    const QFontInfo window(form_->Label1->font());
+    EXPECT_EQ(window.family(), "IPAPGothic");
+    EXPECT_EQ(window.pixelSize(), 12);
+    const QFontInfo fixed(form_->SendDataEdit->font());
+    EXPECT_EQ(fixed.family(), "IPAGothic");
+    EXPECT_EQ(fixed.pixelSize(), 16);
+    EXPECT_EQ(QFontInfo(form_->CommLogMemo->font()).family(), "IPAGothic");
+    const QFont title = form_->Label8->font();
+    EXPECT_TRUE(title.bold());
+    EXPECT_TRUE(title.italic());
+    EXPECT_EQ(title.pixelSize(), 29);
+}
+
+TEST_F(ControlTreeTest, ShowsTheIdleStateAfterShowing) {
+    EXPECT_TRUE(form_->OpenButton->isEnabled());
+    EXPECT_FALSE(form_->CloseButton->isEnabled());
+    EXPECT_TRUE(form_->SettingsGroup->isEnabled());
+    for (QWidget* control : form_->SendControls()) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    }
+    for (QWidget* control : form_->SettingControls()) {
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    }
+    for (const char* name :
+         {"ExitButton", "SendDataEdit", "ClearEditButton", "AddMemoryButton1", "AddMemoryButton2",
+          "AddMemoryButton3", "AddMemoryButton4", "CtrlDirectCheck", "MemoryDirectCheck",
+          "TabControl", "CommLogMemo", "ClearButton", "SaveButton"}) {
+        EXPECT_TRUE(Find(name)->isEnabled()) << name;
+    }
+}
+
+TEST_F(ControlTreeTest, RunningStateIsTheReverseOfIdle) {
+    form_->ApplyRunningState();
+    EXPECT_FALSE(form_->OpenButton->isEnabled());
+    EXPECT_TRUE(form_->CloseButton->isEnabled());
+    EXPECT_FALSE(form_->SettingsGroup->isEnabled());
+    for (QWidget* control : form_->SendControls()) EXPECT_TRUE(control->isEnabled());
+    for (QWidget* control : form_->SettingControls()) EXPECT_FALSE(control->isEnabled());
+    EXPECT_TRUE(form_->ExitButton->isEnabled());
+    EXPECT_TRUE(form_->SendDataEdit->isEnabled());
+    form_->ApplyIdleState();
+    for (QWidget* control : form_->SettingControls()) EXPECT_TRUE(control->isEnabled());
+    for (QWidget* control : form_->SendControls()) EXPECT_FALSE(control->isEnabled());
+}
+
+TEST_F(ControlTreeTest, OnlyMemoryButtonsAndLampsHaveHints) {
+    const QStringList lampHints = {U("CTS待ちによる停止"), U("DSR待ちによる停止"),
+                                   U("RSLD(CD)待ちによる停止"), U("XOff受信による停止"),
+                                   U("XOff送信による停止")};
+    QStringList shownLampHints;
+    for (QWidget* lamp :
+         {static_cast<QWidget*>(form_->CTSShape), static_cast<QWidget*>(form_->DSRShape),
+          static_cast<QWidget*>(form_->RLSDShape), static_cast<QWidget*>(form_->XOffRShape),
+          static_cast<QWidget*>(form_->XOffSShape)}) {
+        shownLampHints << lamp->toolTip();
+    }
+    EXPECT_EQ(shownLampHints, lampHints);
+    form_->SendDataEdit->setText("ABC");
+    form_->AddMemoryButton2->click();
+    for (QWidget* widget : form_->findChildren<QWidget*>()) {
+        const bool lamp = qobject_cast<TShape*>(widget) != nullptr;
+        const bool memoryButton = widget->objectName().startsWith("MemoryButton");
+        if (!lamp && !memoryButton) {
+            EXPECT_TRUE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(form_->MemoryButton2->toolTip(), "ABC");
+    EXPECT_TRUE(form_->MemoryButton1->toolTip().isEmpty());
+}
+
+TEST_F(ControlTreeTest, EveryControlIsNamedForAssistiveTechnology) {
+    QAccessible::setActive(true);
+    for (QWidget* widget : form_->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) ||
+                             qobject_cast<QComboBox*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                             qobject_cast<TCSpinEdit*>(widget) || qobject_cast<TShape*>(widget) ||
+                             qobject_cast<QTabBar*>(widget) || widget == form_->CommLogMemo ||
+                             widget == form_->RBuffBytesPanel || widget == form_->SBuffBytesPanel ||
+                             widget == form_->StatusBar;
+        // The line edits inside the spin fields and lists belong to them.
+        if (!control || qobject_cast<TCSpinEdit*>(widget->parentWidget()) ||
+            qobject_cast<QComboBox*>(widget->parentWidget())) {
+            continue;
+        }
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr) << widget->objectName().toStdString();
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << widget->objectName().toStdString();
+    }
+    const auto name = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name(form_->CTSShape), U("CTS待ちによる停止"));
+    EXPECT_EQ(name(form_->OpenButton), U("監視開始"));
+    EXPECT_EQ(name(form_->PortEdit), U("ポート番号"));
+    EXPECT_EQ(name(form_->BaudRateCombo), U("ボーレート"));
+    EXPECT_EQ(name(form_->SendDataEdit), U("送信データ"));
+
+    // The status bar's text is read from its label.
+    form_->StatusBarText->setText(U("ハードウェアがフレーミングエラーを検出しました"));
+    EXPECT_EQ(name(form_->StatusBarText), U("ハードウェアがフレーミングエラーを検出しました"));
+    QAccessible::setActive(false);
+}
+
+TEST_F(ControlTreeTest, PortLabelNamesTheDeviceOfTheNumber) {
+    const std::filesystem::path links =
+        std::filesystem::path(folder_.path().toStdString()) / "dosdevices";
+    std::filesystem::create_directories(links);
+    std::filesystem::create_symlink("/dev/null", links / "com3");
+    form_->PortEdit->SetValue(3);
+    EXPECT_EQ(form_->PortDeviceLabel->accessibleName(), "COM3 = /dev/null");
+    form_->PortEdit->SetValue(4);
+    EXPECT_EQ(form_->PortDeviceLabel->accessibleName(), U("COM4: デバイスなし"));
+}
+
+}  // namespace
+}  // namespace tarvik::test

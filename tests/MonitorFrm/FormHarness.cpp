@@ -1,0 +1,96 @@
+#include "FormHarness.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tarvik::test {
+
+bool WaitUntil(const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, 5000);
+}
+
+FormTest::FormTest() {
+    EXPECT_TRUE(folder_.isValid());
+}
+
+FormTest::~FormTest() {
+    if (form_ && form_->Monitoring()) form_->CloseButtonClick();
+    form_.reset();
+    EXPECT_TRUE(WaitForEngineEnd());
+}
+
+TMonitorFormEnvironment FormTest::Environment() {
+    TMonitorFormEnvironment environment;
+    environment.settingsFolder = folder_.path().toStdString();
+    environment.dosdevicesParent = folder_.path().toStdString();
+    environment.dialogs = dialogs_;
+    environment.engine.openPort = [line = line_, present = portPresent_,
+                                   opens = opens_](std::string_view) {
+        ++*opens;
+        return present->load() ? line->Open() : nullptr;
+    };
+    environment.engine.sleep = [](std::chrono::milliseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    environment.createEngine = [this, engine = environment.engine](
+                                   int port, const LineSettings& settings, WindowHandle window) {
+        engines_.push_back(new TMonitorThread(false, port, settings, std::move(window), engine));
+        return engines_.back();
+    };
+    return environment;
+}
+
+void FormTest::Show() {
+    form_ = std::make_unique<TMonitorForm>(Environment());
+    form_->show();
+}
+
+void FormTest::SelectAllLists() {
+    for (QComboBox* list : {form_->BaudRateCombo, form_->ParityCombo, form_->StopBitsCombo,
+                            form_->RTSCombo, form_->DTRCombo}) {
+        list->setCurrentIndex(0);
+    }
+}
+
+void FormTest::Start() {
+    SelectAllLists();
+    const auto reportsBefore = Calls(comm::sim::Call::ClearCommError).size();
+    form_->OpenButton->click();
+    ASSERT_TRUE(form_->Monitoring());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Calls(comm::sim::Call::ClearCommError).size() > reportsBefore + 1; }));
+}
+
+bool FormTest::WaitForEngineEnd() {
+    return WaitUntil([&] { return !line_->IsOpen(); });
+}
+
+void FormTest::WriteSettings(const std::string& content) {
+    std::ofstream(form_ ? form_->SettingsPath()
+                        : std::filesystem::path(folder_.path().toStdString()) / SettingsFileName,
+                  std::ios::binary)
+        << content;
+}
+
+std::string FormTest::ReadSettings() const {
+    std::ifstream in(std::filesystem::path(folder_.path().toStdString()) / SettingsFileName,
+                     std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<comm::sim::JournalEntry> FormTest::Calls(comm::sim::Call call) const {
+    std::vector<comm::sim::JournalEntry> calls;
+    for (auto& entry : line_->Journal()) {
+        if (entry.call == call) calls.push_back(entry);
+    }
+    return calls;
+}
+
+}  // namespace tarvik::test

@@ -1,0 +1,51 @@
+#pragma once
+
+// A window on a temporary settings folder, with scripted boxes and an engine
+// on a simulated line whose cycle pauses only briefly.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MonitorFrm/MonitorForm.h"
+#include "ScriptedDialogs.h"
+#include "platform/comm/sim/SimulatedLine.h"
+
+namespace tarvik::test {
+
+// Spins the window thread's loop until `done` holds; false after 5 s.
+bool WaitUntil(const std::function<bool()>& done);
+
+class FormTest : public ::testing::Test {
+  protected:
+    FormTest();
+    ~FormTest() override;
+
+    TMonitorFormEnvironment Environment();
+    // Creates and shows the window (which loads the settings).
+    void Show();
+    // Selects an item in each of the five lists.
+    void SelectAllLists();
+    // Starts monitoring on the simulated line and waits for its first report.
+    void Start();
+    // Waits until the engine has closed its port.
+    bool WaitForEngineEnd();
+    void WriteSettings(const std::string& content);
+    std::string ReadSettings() const;
+    std::vector<comm::sim::JournalEntry> Calls(comm::sim::Call call) const;
+
+    QTemporaryDir folder_;
+    std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<comm::sim::SimulatedLine> line_ = std::make_shared<comm::sim::SimulatedLine>();
+    std::shared_ptr<std::atomic<bool>> portPresent_ = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<std::atomic<int>> opens_ = std::make_shared<std::atomic<int>>(0);
+    // Every engine the window created; an engine only ends once told to.
+    std::vector<TMonitorThread*> engines_;
+    std::unique_ptr<TMonitorForm> form_;
+};
+
+}  // namespace tarvik::test

@@ -1,0 +1,147 @@
+// The receive log in the window: chunks from the engine on a simulated line,
+// the three renderings, tab switches, clearing and saving.
+
+#include <QPushButton>
+#include <QTabBar>
+#include <fstream>
+#include <sstream>
+
+#include "FormHarness.h"
+#include "MonitorFrm/logview/CommLogMemo.h"
+#include "MonitorThread/CommMessages.h"
+#include "logformat/LogFormat.h"
+
+namespace tarvik::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+Bytes AllByteValues() {
+    Bytes bytes(256);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    return bytes;
+}
+
+std::string Rendering(const Bytes& bytes, TLogDisplayMode mode) {
+    return FormatLogEntry(std::span<const std::uint8_t>(bytes), mode);
+}
+
+class LogTest : public FormTest {
+  protected:
+    void SetUp() override { Show(); }
+
+    void Receive(const Bytes& bytes) {
+        const std::size_t before = form_->Log().ByteCount();
+        line_->Feed(bytes);
+        ASSERT_TRUE(WaitUntil([&] { return form_->Log().ByteCount() == before + bytes.size(); }));
+    }
+    std::string ReadFile(const QString& name) {
+        std::ifstream in(name.toStdString(), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+    QString Path(const char* name) { return folder_.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(LogTest, EveryByteValueShowsInEachModeAsItRenders) {
+    Start();
+    const Bytes bytes = AllByteValues();
+    Receive(bytes);
+    for (const auto mode : {dmHex, dmCharacter, dmText, dmHex}) {
+        form_->TabControl->setCurrentIndex(static_cast<int>(mode));
+        EXPECT_EQ(form_->CommLogMemo->Mode(), mode);
+        EXPECT_EQ(form_->CommLogMemo->Text(), Rendering(bytes, mode)) << mode;
+    }
+}
+
+TEST_F(LogTest, ChunksJoinWithoutSeparatorsAndNewOnesFollowTheMode) {
+    Start();
+    form_->TabControl->setCurrentIndex(1);
+    Receive({0x41, 0x20, 0x0D, 0x0A});
+    Receive({0x00, 0x7F, 0x80, 0xFF});
+    EXPECT_EQ(form_->CommLogMemo->Text(), "A [SP] [CR] [LF] [NULL] 7F 80 FF ");
+    form_->TabControl->setCurrentIndex(0);
+    EXPECT_EQ(form_->CommLogMemo->Text(), "41 20 0D 0A 00 7F 80 FF ");
+    Receive({0x43});
+    EXPECT_EQ(form_->CommLogMemo->Text(), "41 20 0D 0A 00 7F 80 FF 43 ");
+}
+
+TEST_F(LogTest, ClearWhileMonitoringLeavesOnlyLaterChunks) {
+    Start();
+    Receive({0x41, 0x42});
+    form_->ClearButton->click();
+    EXPECT_EQ(form_->Log().EntryCount(), 0u);
+    EXPECT_EQ(form_->CommLogMemo->Text(), "");
+    Receive({0x43});
+    EXPECT_EQ(form_->CommLogMemo->Text(), "43 ");
+}
+
+TEST_F(LogTest, ChunksAfterStopAreDroppedAndTheLogIsKept) {
+    Start();
+    Receive({0x41});
+    form_->CloseButton->click();
+    ReceivedChunk late{{0x42}};
+    form_->Dispatch({WM_COMM_RECEIVED, 0, reinterpret_cast<LPARAM>(&late), 1});
+    EXPECT_EQ(form_->CommLogMemo->Text(), "41 ");
+    form_->TabControl->setCurrentIndex(2);
+    form_->TabControl->setCurrentIndex(0);
+    EXPECT_EQ(form_->CommLogMemo->Text(), "41 ");
+    EXPECT_EQ(form_->Log().EntryCount(), 1u);
+}
+
+TEST_F(LogTest, StartEmptiesThePreviousLog) {
+    Start();
+    Receive({0x41});
+    form_->CloseButton->click();
+    ASSERT_TRUE(WaitForEngineEnd());
+    Start();
+    EXPECT_EQ(form_->Log().EntryCount(), 0u);
+    EXPECT_EQ(form_->CommLogMemo->Text(), "");
+}
+
+TEST_F(LogTest, SavingWritesTheRenderingOfTheSelectedTab) {
+    Start();
+    const Bytes bytes = {0x41, 0x00, 0x0D, 0x0A, 0x95, 0x5C, 0xFF};
+    Receive(bytes);
+    const char* names[] = {"hex.txt", "character.txt", "text.txt"};
+    for (const auto mode : {dmHex, dmCharacter, dmText}) {
+        form_->TabControl->setCurrentIndex(static_cast<int>(mode));
+        dialogs_->saveFiles.push_back(Path(names[mode]));
+        form_->SaveButton->click();
+        EXPECT_EQ(ReadFile(Path(names[mode])), Rendering(bytes, mode)) << mode;
+    }
+    EXPECT_EQ(ReadFile(Path("text.txt")), std::string("A\0\r\n\x95\x5c\xff", 7));
+    EXPECT_TRUE(dialogs_->shown.empty());
+}
+
+TEST_F(LogTest, SavingAnEmptyLogCreatesAnEmptyFileAndCancelWritesNothing) {
+    std::ofstream(Path("old.txt").toStdString()) << "old";
+    dialogs_->saveFiles = {Path("old.txt"), std::nullopt};
+    form_->SaveButton->click();
+    EXPECT_EQ(ReadFile(Path("old.txt")), "");
+    form_->SaveButton->click();
+    EXPECT_TRUE(dialogs_->shown.empty());
+}
+
+TEST_F(LogTest, SaveFailuresReachTheExceptionDisplay) {
+    const QString missing = Path("no-such-folder/log.txt");
+    dialogs_->saveFiles = {missing, QString("/dev/full")};
+    Start();
+    Receive(Bytes(4096, 0x41));
+    form_->SaveButton->click();
+    form_->SaveButton->click();
+    ASSERT_EQ(dialogs_->shown.size(), 2u);
+    EXPECT_EQ(dialogs_->shown[0], (ShownMessage{MessageKind::Error, U("ファイル ") + missing +
+                                                                        U(" を作成できません.")}));
+    EXPECT_EQ(dialogs_->shown[1],
+              (ShownMessage{MessageKind::Error, U("ストリームへの書き込みエラー.")}));
+    EXPECT_EQ(form_->Log().ByteCount(), 4096u);
+}
+
+}  // namespace
+}  // namespace tarvik::test

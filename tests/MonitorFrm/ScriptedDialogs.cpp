@@ -1,0 +1,24 @@
+#include "ScriptedDialogs.h"
+
+#include <stdexcept>
+
+namespace tarvik::test {
+
+bool ScriptedDialogs::ShowMessage(QWidget* /*parent*/, MessageKind kind, const QString& text) {
+    shown.push_back({kind, text});
+    if (whileOpen) whileOpen(shown.back());
+    if (kind != MessageKind::Question) return true;
+    if (answers.empty()) throw std::logic_error("a question the test did not expect");
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+}
+
+std::optional<QString> ScriptedDialogs::ChooseSaveFile(QWidget* /*parent*/) {
+    if (saveFiles.empty()) throw std::logic_error("a save dialog the test did not expect");
+    auto file = saveFiles.front();
+    saveFiles.pop_front();
+    return file;
+}
+
+}  // namespace tarvik::test

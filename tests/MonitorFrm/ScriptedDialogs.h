@@ -1,0 +1,34 @@
+#pragma once
+
+// Boxes and the save dialog answered by the test: every box shown is
+// recorded, questions take their answers from a queue.
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "MonitorFrm/Dialogs.h"
+
+namespace tarvik::test {
+
+struct ShownMessage {
+    MessageKind kind;
+    QString text;
+    bool operator==(const ShownMessage&) const = default;
+};
+
+class ScriptedDialogs : public TDialogs {
+  public:
+    bool ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent) override;
+
+    std::vector<ShownMessage> shown;
+    std::deque<bool> answers;                      // Yes or No, one per question
+    std::deque<std::optional<QString>> saveFiles;  // a file, or cancel
+    // Runs while a box is open, as the box's own loop would run.
+    std::function<void(const ShownMessage&)> whileOpen;
+};
+
+}  // namespace tarvik::test

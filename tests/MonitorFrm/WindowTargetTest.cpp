@@ -1,0 +1,104 @@
+// The engine's synchronous sends: handled on the window thread, returning
+// after the handler, also from inside a modal loop, and at once when the
+// window is gone.
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "MonitorFrm/WindowTarget.h"
+
+namespace tarvik::test {
+namespace {
+
+class RecordingReceiver : public TMessageReceiver {
+  public:
+    LRESULT Dispatch(const TMessage& message) override {
+        onWindowThread = QThread::currentThread() == qApp->thread();
+        received.push_back(message);
+        return 0x55;
+    }
+    std::vector<TMessage> received;
+    bool onWindowThread = false;
+};
+
+class WindowTargetTest : public ::testing::Test {
+  protected:
+    QObject context_;
+    RecordingReceiver receiver_;
+    std::shared_ptr<TWindowLink> link_ = std::make_shared<TWindowLink>(receiver_, context_);
+};
+
+TEST_F(WindowTargetTest, ASendFromAnotherThreadRunsTheHandlerOnTheWindowThreadAndWaitsForIt) {
+    TWindowTarget target(link_, 4);
+    std::atomic<bool> returned{false};
+    std::thread engine([&] {
+        EXPECT_EQ(target.SendMessageA(0x8003, 1, 2), 0x55);
+        returned = true;
+    });
+    // Nothing is handled until the window thread runs its loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(returned);
+    EXPECT_TRUE(receiver_.received.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+    engine.join();
+    ASSERT_EQ(receiver_.received.size(), 1u);
+    EXPECT_EQ(receiver_.received[0].Msg, 0x8003u);
+    EXPECT_EQ(receiver_.received[0].WParam, 1u);
+    EXPECT_EQ(receiver_.received[0].LParam, 2);
+    EXPECT_EQ(receiver_.received[0].Run, 4u);
+    EXPECT_TRUE(receiver_.onWindowThread);
+}
+
+TEST_F(WindowTargetTest, SendsAreHandledInsideAModalLoop) {
+    TWindowTarget target(link_, 1);
+    std::thread engine;
+    QEventLoop modal;
+    QTimer::singleShot(0, [&] {
+        engine = std::thread([&] {
+            target.SendMessageA(0x8004, 0, 0);
+            QMetaObject::invokeMethod(&modal, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    });
+    modal.exec();
+    engine.join();
+    EXPECT_EQ(receiver_.received.size(), 1u);
+}
+
+TEST_F(WindowTargetTest, ASendOnTheWindowThreadIsHandledDirectly) {
+    TWindowTarget target(link_, 2);
+    EXPECT_EQ(target.SendMessageA(0x8002, 0, 0), 0x55);
+    EXPECT_EQ(receiver_.received.size(), 1u);
+}
+
+TEST_F(WindowTargetTest, ASendToAWindowThatIsGoneReturnsAtOnce) {
+    TWindowTarget target(link_, 1);
+    link_->Detach();
+    auto answer = std::async(std::launch::async, [&] { return target.SendMessageA(0x8003, 0, 0); });
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), 0);
+    EXPECT_TRUE(receiver_.received.empty());
+}
+
+TEST_F(WindowTargetTest, ASendWaitingWhenTheWindowGoesIsReleased) {
+    auto context = std::make_unique<QObject>();
+    auto link = std::make_shared<TWindowLink>(receiver_, *context);
+    TWindowTarget target(link, 1);
+    auto answer = std::async(std::launch::async, [&] { return target.SendMessageA(0x8003, 0, 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The window goes away without running its loop again.
+    link->Detach();
+    context.reset();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), 0);
+    EXPECT_TRUE(receiver_.received.empty());
+}
+
+}  // namespace
+}  // namespace tarvik::test
