@@ -28,6 +28,8 @@ class TCSpinEdit : public QAbstractSpinBox {
     void SetValue(int value);
 
     void stepBy(int steps) override;
+    // The text field inside.
+    QLineEdit* Editor() const { return lineEdit(); }
 
   signals:
     void ValueTextChanged();

@@ -6,7 +6,9 @@
 int main(int argc, char** argv) {
     tarvik::TApplication application(argc, argv);
     try {
-        tarvik::TMonitorForm form;
+        tarvik::TMonitorFormEnvironment environment = tarvik::DefaultMonitorFormEnvironment();
+        environment.dialogs = application.Dialogs();
+        tarvik::TMonitorForm form(std::move(environment));
         form.show();
         application.exec();
     } catch (...) {

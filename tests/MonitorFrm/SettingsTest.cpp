@@ -102,8 +102,8 @@ TEST_F(SettingsTest, ATypedNumberBeyondTheBoundIsWrittenAsTypedAndShownClampedNe
     Show();
     form_->activateWindow();
     form_->PortEdit->setFocus();
-    form_->PortEdit->lineEdit()->selectAll();
-    QTest::keyClicks(form_->PortEdit->lineEdit(), "15");
+    form_->PortEdit->Editor()->selectAll();
+    QTest::keyClicks(form_->PortEdit->Editor(), "15");
     EXPECT_EQ(form_->PortEdit->Value(), 15);
     EXPECT_TRUE(form_->close());
     EXPECT_NE(ReadSettings().find("Port=15\r\n"), std::string::npos);

@@ -35,9 +35,9 @@ TEST(CSpinEditTest, TypedTextReadsAsTypedUntilTheFieldLosesTheFocus) {
     for (const Case& c : cases) {
         spin.setFocus();
         ASSERT_TRUE(spin.hasFocus());
-        spin.lineEdit()->selectAll();
-        QTest::keyClick(spin.lineEdit(), Qt::Key_Delete);
-        QTest::keyClicks(spin.lineEdit(), c.typed);
+        spin.Editor()->selectAll();
+        QTest::keyClick(spin.Editor(), Qt::Key_Delete);
+        QTest::keyClicks(spin.Editor(), c.typed);
         EXPECT_EQ(spin.Value(), c.whileFocused) << c.typed;
         other.setFocus();
         EXPECT_EQ(spin.Value(), c.afterFocusOut) << c.typed;
@@ -47,10 +47,10 @@ TEST(CSpinEditTest, TypedTextReadsAsTypedUntilTheFieldLosesTheFocus) {
 
 TEST(CSpinEditTest, LettersCannotBeTypedAndSetTextThatIsNoNumberReadsAsTheLowerBound) {
     TCSpinEdit spin(4, 8, 7, nullptr);
-    spin.lineEdit()->selectAll();
-    QTest::keyClicks(spin.lineEdit(), "x");
+    spin.Editor()->selectAll();
+    QTest::keyClicks(spin.Editor(), "x");
     EXPECT_EQ(spin.text(), "7");
-    spin.lineEdit()->setText("abc");
+    spin.Editor()->setText("abc");
     EXPECT_EQ(spin.Value(), 4);
     EXPECT_EQ(spin.BoundedValue(), 4);
 }
@@ -66,7 +66,7 @@ TEST(CSpinEditTest, ValuesSetAndStepsStayWithinTheBounds) {
     EXPECT_EQ(spin.Value(), 8);
     spin.stepBy(-10);
     EXPECT_EQ(spin.Value(), 4);
-    spin.lineEdit()->setText("20");
+    spin.Editor()->setText("20");
     spin.stepBy(-1);
     EXPECT_EQ(spin.Value(), 7);  // a step starts from the bound the number is brought to
     EXPECT_EQ(spin.property("value").toInt(), 7);
