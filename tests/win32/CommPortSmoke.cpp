@@ -44,7 +44,7 @@ Bytes TransmitPattern() {
     return bytes;
 }
 
-// Bytes the receive purge must discard, and the bytes sent after it.
+// Bytes the receive purge must discard, and the bytes sent after each purge.
 const Bytes kFiller(64, 0x55);
 const Bytes kMarker{0xA5, 0x00, 0xFF, 0x5A};
 
@@ -171,13 +171,26 @@ bool Opens() {
                         "an unmapped COM8 is refused as not found");
 }
 
+// The members the smoke run sets, as text, to compare what was set with what
+// the port reads back.
+std::string SettingsText(const DCB& dcb) {
+    return std::to_string(dcb.BaudRate) + " baud, " + std::to_string(dcb.ByteSize) + " bits, parity " +
+           std::to_string(dcb.Parity) + ", stop " + std::to_string(dcb.StopBits) + ", cts " +
+           std::to_string(dcb.fOutxCtsFlow) + ", dsr " + std::to_string(dcb.fOutxDsrFlow) +
+           ", rts " + std::to_string(dcb.fRtsControl) + ", dtr " + std::to_string(dcb.fDtrControl) +
+           ", outx " + std::to_string(dcb.fOutX) + ", inx " + std::to_string(dcb.fInX);
+}
+
 bool Configure(CommPort& port) {
     DCB dcb;
     if (!CheckCall(port.GetCommState(dcb), "GetCommState")) return false;
     DCB refused = dcb;
     refused.ByteSize = 4;
-    if (!Check(!port.SetCommState(refused) && LastErrorText().has_value(),
-               "SetCommState refuses 4 data bits with the system's text"))
+    // Windows drivers answer ERROR_INVALID_PARAMETER, Wine ERROR_NOT_SUPPORTED.
+    const bool refusedSet = port.SetCommState(refused);
+    if (!Check(!refusedSet && GetLastError() != 0 && LastErrorText().has_value(),
+               "SetCommState refuses 4 data bits with a code and the system's text",
+               refusedSet ? "it succeeded" : LastErrorDescription()))
         return false;
 
     dcb.BaudRate = 9600;
@@ -195,12 +208,8 @@ bool Configure(CommPort& port) {
     const COMMTIMEOUTS engineTimeouts{MAXDWORD, 0, 0, 0, 0};
     return CheckCall(port.SetCommState(dcb), "SetCommState 9600 8N1") &&
            CheckCall(port.GetCommState(readBack), "GetCommState after setting") &&
-           Check(readBack.BaudRate == 9600 && readBack.ByteSize == 8 &&
-                     readBack.Parity == NOPARITY && readBack.StopBits == ONESTOPBIT &&
-                     readBack.fOutX == 0 && readBack.fInX == 0,
-                 "the port reads back 9600 8N1 without XON/XOFF",
-                 std::to_string(readBack.BaudRate) + " " + std::to_string(readBack.ByteSize) + " " +
-                     std::to_string(readBack.Parity) + " " + std::to_string(readBack.StopBits)) &&
+           Check(SettingsText(readBack) == SettingsText(dcb), "the port reads back what was set",
+                 "read " + SettingsText(readBack) + "; set " + SettingsText(dcb)) &&
            CheckCall(port.SetCommTimeouts(engineTimeouts),
                      "SetCommTimeouts (reads return at once)") &&
            CheckCall(port.SetCommMask(EV_RXCHAR), "SetCommMask EV_RXCHAR");
@@ -214,19 +223,20 @@ bool Receives(CommPort& port, Records& records) {
                          "reads all 256 byte values the far end sent");
 }
 
-bool Transmits(CommPort& port, Records& records) {
-    const Bytes pattern = TransmitPattern();
-    AskDriver("expect tx");
+// Writes `bytes` and waits for the write to complete.
+bool Writes(CommPort& port, Records& records, const Bytes& bytes, const std::string& what) {
     DWORD transferred = 0;
-    const bool started = port.WriteFile(pattern.data(), static_cast<DWORD>(pattern.size()),
-                                        transferred, records.write);
-    if (!Check(started || GetLastError() == ERROR_IO_PENDING, "WriteFile starts",
-               LastErrorDescription()))
-        return false;
-    return CheckCall(port.GetOverlappedResult(records.write, transferred, true),
-                     "the write completes") &&
-           Check(transferred == pattern.size(), "the write transferred every byte",
-                 std::to_string(transferred));
+    const bool done = port.WriteFile(bytes.data(), static_cast<DWORD>(bytes.size()), transferred,
+                                     records.write) ||
+                      (GetLastError() == ERROR_IO_PENDING &&
+                       port.GetOverlappedResult(records.write, transferred, true));
+    return CheckCall(done, what) && Check(transferred == bytes.size(), what + ": every byte",
+                                          std::to_string(transferred) + " transferred");
+}
+
+bool Transmits(CommPort& port, Records& records) {
+    AskDriver("expect tx");
+    return Writes(port, records, TransmitPattern(), "writes all 256 byte values");
 }
 
 bool PurgesReceiveQueue(CommPort& port, Records& records) {
@@ -246,16 +256,37 @@ bool PurgesReceiveQueue(CommPort& port, Records& records) {
            CheckReceived(port, records, kMarker, "after the purge only the new bytes arrive");
 }
 
-bool PurgesTransmitQueue(CommPort& port) {
+// Under Wine on a pseudo-terminal a write completes as soon as the bytes are
+// in the pseudo-terminal, which no flush takes back, and Wine's PURGE_TXABORT
+// does not end a pending write: the purge has nothing to discard here. Checked:
+// the call succeeds, the output queue is empty after it, and the line still
+// carries what is written next.
+bool PurgesTransmitQueue(CommPort& port, Records& records) {
     if (!CheckCall(port.PurgeComm(PURGE_TXABORT | PURGE_TXCLEAR), "transmit purge")) return false;
     const auto stat = LineStatus(port);
-    return Check(stat && stat->cbOutQue == 0, "the output queue is empty after the transmit purge");
+    if (!Check(stat && stat->cbOutQue == 0, "the output queue is empty after the transmit purge"))
+        return false;
+    AskDriver("expect marker");
+    return Writes(port, records, kMarker, "writes the marker after the transmit purge");
 }
 
-bool CancelEndsWait(CommPort& port, Records& records) {
+// CancelIo ends the pending event wait, and a read on the empty queue: that
+// read completes at once with nothing on Windows, but stays pending under Wine
+// until it is cancelled.
+bool CancelEndsPendingOperations(CommPort& port, Records& records) {
     if (!StartWait(port, records)) return false;
+    std::uint8_t byte = 0;
     DWORD transferred = 0;
-    return CheckCall(port.CancelIo(), "CancelIo") &&
+    const bool readDone = port.ReadFile(&byte, 1, transferred, records.read);
+    if (!Check(readDone || GetLastError() == ERROR_IO_PENDING, "ReadFile on the empty queue",
+               LastErrorDescription()))
+        return false;
+    if (!CheckCall(port.CancelIo(), "CancelIo")) return false;
+    const bool readEnded =
+        readDone ? Check(transferred == 0, "the read on the empty queue returned nothing")
+                 : CheckFailure(port.GetOverlappedResult(records.read, transferred, true),
+                                ERROR_OPERATION_ABORTED, "the pending read completes as aborted");
+    return readEnded &&
            Check(records.wait.hEvent->Wait(kTimeoutMs), "the cancelled wait's event is set") &&
            CheckFailure(port.GetOverlappedResult(records.wait, transferred, true),
                         ERROR_OPERATION_ABORTED, "the cancelled wait completes as aborted");
@@ -267,8 +298,8 @@ bool RunSmoke() {
     if (!CheckCall(port != nullptr, "COM5 opens")) return false;
     Records records;
     return Configure(*port) && Receives(*port, records) && Transmits(*port, records) &&
-           PurgesReceiveQueue(*port, records) && PurgesTransmitQueue(*port) &&
-           CancelEndsWait(*port, records);
+           PurgesReceiveQueue(*port, records) && PurgesTransmitQueue(*port, records) &&
+           CancelEndsPendingOperations(*port, records);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ import time
 RECEIVE_PATTERN = bytes(range(256))  # what the program reads
 TRANSMIT_PATTERN = bytes(reversed(range(256)))  # what the program writes
 FILLER = bytes([0x55] * 64)  # what the receive purge discards
-MARKER = bytes([0xA5, 0x00, 0xFF, 0x5A])  # what follows the purge
+MARKER = bytes([0xA5, 0x00, 0xFF, 0x5A])  # what follows each purge
 TIMEOUT_SECONDS = 10
 
 
@@ -62,12 +62,16 @@ class Driver:
 
     def answer(self, request):
         sends = {"send rx": RECEIVE_PATTERN, "send filler": FILLER, "send marker": MARKER}
+        expectations = {
+            "expect tx": (TRANSMIT_PATTERN, "the far end receives all 256 byte values written"),
+            "expect marker": (MARKER, "the marker written after the transmit purge arrives"),
+        }
         if request in sends:
             os.write(self.master, sends[request])
-        elif request == "expect tx":
-            data = read_exactly(self.master, len(TRANSMIT_PATTERN))
-            self.check(data == TRANSMIT_PATTERN, "the far end receives all 256 byte values written",
-                       f"{len(data)} bytes: {data.hex(' ')}")
+        elif request in expectations:
+            expected, what = expectations[request]
+            data = read_exactly(self.master, len(expected))
+            self.check(data == expected, what, f"{len(data)} bytes: {data.hex(' ')}")
         else:
             self.check(False, f"unknown request {request!r}")
 
