@@ -174,11 +174,12 @@ bool Opens() {
 // The members the smoke run sets, as text, to compare what was set with what
 // the port reads back.
 std::string SettingsText(const DCB& dcb) {
-    return std::to_string(dcb.BaudRate) + " baud, " + std::to_string(dcb.ByteSize) + " bits, parity " +
-           std::to_string(dcb.Parity) + ", stop " + std::to_string(dcb.StopBits) + ", cts " +
-           std::to_string(dcb.fOutxCtsFlow) + ", dsr " + std::to_string(dcb.fOutxDsrFlow) +
-           ", rts " + std::to_string(dcb.fRtsControl) + ", dtr " + std::to_string(dcb.fDtrControl) +
-           ", outx " + std::to_string(dcb.fOutX) + ", inx " + std::to_string(dcb.fInX);
+    return std::to_string(dcb.BaudRate) + " baud, " + std::to_string(dcb.ByteSize) +
+           " bits, parity " + std::to_string(dcb.Parity) + ", stop " +
+           std::to_string(dcb.StopBits) + ", cts " + std::to_string(dcb.fOutxCtsFlow) + ", dsr " +
+           std::to_string(dcb.fOutxDsrFlow) + ", rts " + std::to_string(dcb.fRtsControl) +
+           ", dtr " + std::to_string(dcb.fDtrControl) + ", outx " + std::to_string(dcb.fOutX) +
+           ", inx " + std::to_string(dcb.fInX);
 }
 
 bool Configure(CommPort& port) {
