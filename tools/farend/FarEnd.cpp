@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Pacing granularity: a paced pattern goes out in slices this far apart.
+// How often an unpaced pattern or --exit-after looks again.
 constexpr auto kTick = 10ms;
 constexpr auto kStatusInterval = 1s;
 // How long the other side must have had nothing left to read before
@@ -169,16 +169,19 @@ bool FarEnd::Finished(Clock::time_point now) {
 void FarEnd::WaitForWork(Clock::time_point now) {
     bool pacing = generator_ && !patternDone_ && PatternStarted(now) && LineUp();
     bool ticking = pacing || (options_.exitAfter && PatternComplete());
-    Clock::time_point wakeAt = ticking ? std::min(nextStatus_, now + kTick) : nextStatus_;
+    auto tick = options_.rate ? PacingTick(*options_.rate) : std::chrono::nanoseconds(kTick);
+    Clock::time_point wakeAt = ticking ? std::min(nextStatus_, now + tick) : nextStatus_;
     if (triggeredAt_ && !PatternStarted(now)) {
         wakeAt = std::min(wakeAt, *triggeredAt_ + options_.startDelay);
     }
     auto events = static_cast<short>(POLLIN | (!queue_.Empty() && LineUp() ? POLLOUT : 0));
     std::array<pollfd, 2> fds = {{{terminal_.Master(), events, 0}, {watch_.Fd(), POLLIN, 0}}};
-    auto timeout = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now);
-    int result =
-        ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(0, timeout.count())));
-    if (result < 0 && errno != EINTR) ThrowSystemFailure("poll");
+    auto wait = std::max<std::chrono::nanoseconds>(wakeAt - now, std::chrono::nanoseconds(0));
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+    timespec timeout{static_cast<time_t>(seconds.count()),
+                     static_cast<long>((wait - seconds).count())};
+    int result = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+    if (result < 0 && errno != EINTR) ThrowSystemFailure("ppoll");
 }
 
 std::string_view FarEnd::PatternState(Clock::time_point now) const {

@@ -181,8 +181,10 @@ as dosdevices/comN in Tarvik's folder, so Tarvik can be tried without a device.
   --help             show this text
 
 The pattern and the echo are sent only while another program has the port
-open (or always, with --start-now). A status line is printed every second
-and a summary at the end; Ctrl+C ends the program and removes the link.
+open (or always, with --start-now); a pattern stopped by a close goes on
+where it stopped at the next open, and what the closing program left unread
+is discarded, as on a real port. A status line is printed every second and
+a summary at the end; Ctrl+C ends the program and removes the link.
 )";
 }
 

@@ -20,6 +20,12 @@ inline constexpr std::uint64_t kMaxRate = 1'000'000'000;
 // rounded down. `rate` is at most kMaxRate; `elapsed` must not be negative.
 std::uint64_t BytesForDuration(std::uint64_t rate, std::chrono::nanoseconds elapsed);
 
+// How often a paced stream goes out: in slices of at most about 1 KiB, so a
+// slice fits many times into a pseudo-terminal's buffer (about 13 KiB on
+// Linux) and a reader that is a few milliseconds late does not block the
+// writer; but no more often than every millisecond, nor less than every 10 ms.
+std::chrono::nanoseconds PacingTick(std::uint64_t rate);
+
 // A stream clock that can be paused: only the running stretches count, so a
 // stream resumed after a pause carries on at its rate without a catch-up burst.
 class RatePacer {

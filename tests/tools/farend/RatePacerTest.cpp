@@ -36,6 +36,16 @@ TEST(RatePacerTest, BytesForDurationRoundsDown) {
     }
 }
 
+TEST(RatePacerTest, TickKeepsSlicesNearOneKibibyteWithinOneToTenMilliseconds) {
+    const std::vector<std::pair<std::uint64_t, std::chrono::nanoseconds>> cases = {
+        {1, 10ms},           {100, 10ms},      {102'400, 10ms},   {204'800, 5ms},
+        {1'000'000, 1024us}, {1'024'000, 1ms}, {10'000'000, 1ms}, {kMaxRate, 1ms},
+    };
+    for (const auto& [rate, tick] : cases) {
+        EXPECT_EQ(PacingTick(rate), tick) << rate << " B/s";
+    }
+}
+
 // However unevenly the ticks come, what is due after an hour is exactly the
 // rate times an hour: the sum of the slices never drifts from it.
 TEST(RatePacerTest, UnevenTicksDoNotDrift) {
@@ -45,7 +55,7 @@ TEST(RatePacerTest, UnevenTicksDoNotDrift) {
     pacer.Resume(start);
     std::uint64_t sent = 0;
     std::chrono::nanoseconds at{0};
-    for (int tick = 0; at < 1h; ++tick) {
+    for (std::int64_t tick = 0; at < 1h; ++tick) {
         at += 10ms + std::chrono::microseconds((tick * 7919) % 3000);
         std::uint64_t due = pacer.Due(start + std::min<std::chrono::nanoseconds>(at, 1h));
         ASSERT_GE(due, sent);
