@@ -110,8 +110,8 @@ void FarEnd::MakePattern(Clock::time_point now) {
     std::uint64_t made = counters_.patternQueued;
     std::uint64_t target = options_.rate ? pacer_->Due(now) : made + kUnpacedSlice;
     if (budget_) target = std::min(target, *budget_);
-    std::size_t room = kMostQueued - std::min(kMostQueued, queue_.Size());
-    if (!options_.rate) room = kUnpacedSlice - std::min(kUnpacedSlice, queue_.Size());
+    std::size_t limit = options_.rate ? kMostQueued : kUnpacedSlice;
+    std::size_t room = limit - std::min(limit, queue_.Size());
     auto count = static_cast<std::size_t>(std::min<std::uint64_t>(target - made, room));
     generator_->Fill(queue_.Extend(count));
     counters_.patternQueued += count;

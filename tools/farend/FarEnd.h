@@ -6,7 +6,6 @@
 // a summary at the end.
 
 #include <csignal>
-#include <memory>
 #include <optional>
 #include <ostream>
 
