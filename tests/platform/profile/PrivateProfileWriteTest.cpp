@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "TempFolder.h"
 #include "platform/profile/PrivateProfile.h"
@@ -123,6 +126,7 @@ TEST_F(PrivateProfileWriteFile, KeepsThePermissionBits) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+#ifndef _WIN32
 TEST_F(PrivateProfileWriteFile, NewFileGetsTheUsualPermissions) {
     const mode_t mask = ::umask(022);
     const bool written = WritePrivateProfileString("A", "x", "1", file_);
@@ -131,6 +135,7 @@ TEST_F(PrivateProfileWriteFile, NewFileGetsTheUsualPermissions) {
     EXPECT_EQ(fs::status(file_).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                    fs::perms::group_read | fs::perms::others_read);
 }
+#endif
 
 TEST_F(PrivateProfileWriteFile, SymbolicLinkStaysALinkToTheUpdatedFile) {
     const fs::path target = folder_.path() / "real.ini";
