@@ -193,8 +193,14 @@ bool TtyPort::ClearCommError(DWORD& errors, COMSTAT& stat) {
     if (lostError_) return FailWithErrno(lostError_);
     COMSTAT filled;
     DWORD counted = 0;
-    if (const int error = FillStatus(filled)) return FailWithErrno(error);
-    if (const int error = TakeLineErrors(counted)) return FailWithErrno(error);
+    int error = FillStatus(filled);
+    if (error == 0) error = TakeLineErrors(counted);
+    if (error != 0) {
+        // A tty that has been hung up answers EIO before the I/O thread
+        // notices; from now on the port counts as gone.
+        if (error == EIO) MarkLost(error);
+        return FailWithErrno(error);
+    }
     errors = pendingErrors_ | counted;
     pendingErrors_ = 0;
     stat = filled;
@@ -215,12 +221,17 @@ int TtyPort::TakeLineErrors(DWORD& errors) {
     return 0;
 }
 
-// Queue counts are the backend's queues plus what the kernel holds; the
-// CTS and DSR holds count where that output flow control is on.
+// The output count is the output queue plus the kernel's transmit buffer.
+// The input count is the input queue, plus what the kernel holds while the
+// backend leaves it there (RTS handshake by the kernel); otherwise bytes in
+// the kernel are on their way into the queue and count once they are in, so
+// that the count, the EV_RXCHAR event and what a read gives agree. The CTS
+// and DSR holds count where that output flow control is on.
 int TtyPort::FillStatus(COMSTAT& stat) {
     int kernelIn = 0;
     int kernelOut = 0;
-    if (ioctl(fd_, TIOCINQ, &kernelIn) != 0 || ioctl(fd_, TIOCOUTQ, &kernelOut) != 0) return errno;
+    if (ioctl(fd_, TIOCOUTQ, &kernelOut) != 0) return errno;
+    if (ReceiveLimit() == 0 && ioctl(fd_, TIOCINQ, &kernelIn) != 0) return errno;
     unsigned lines = 0;
     const bool linesKnown = hasModemLines_ && driver_->GetModemLines(lines) == 0;
     const bool ctsOff = linesKnown && (lines & kLineCts) == 0;
