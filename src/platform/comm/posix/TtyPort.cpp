@@ -53,6 +53,7 @@ TtyPort::TtyPort(int fd, int wakeFd, bool clearExclusiveOnClose,
     hasCounters_ = driver_->GetErrorCounters(counterBase_) == 0;
     modes_ = ModesOfOpenedTty(attributes, hasModemLines_ ? std::optional(lines) : std::nullopt);
     ioThread_ = std::thread(&TtyPort::IoThreadMain, this);
+    pthread_getcpuclockid(ioThread_.native_handle(), &ioThreadClock_);
 }
 
 // Closing ends every operation still pending as aborted, as closing a
@@ -366,12 +367,8 @@ bool TtyPort::CancelIo() {
 }
 
 std::chrono::nanoseconds TtyPort::IoThreadCpuTime() const {
-    clockid_t clock{};
     timespec used{};
-    if (pthread_getcpuclockid(const_cast<std::thread&>(ioThread_).native_handle(), &clock) != 0 ||
-        clock_gettime(clock, &used) != 0) {
-        return std::chrono::nanoseconds::zero();
-    }
+    if (clock_gettime(ioThreadClock_, &used) != 0) return std::chrono::nanoseconds::zero();
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 

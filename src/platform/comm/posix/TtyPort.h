@@ -6,6 +6,8 @@
 // output queue, event waits with the driver's event history, line errors
 // from the kernel's counters, and the escape functions and purges.
 
+#include <time.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -113,6 +115,7 @@ class TtyPort final : public CommPort {
     int lostError_ = 0;  // errno once the device has gone
     bool stopping_ = false;
     std::thread ioThread_;
+    clockid_t ioThreadClock_{};
 };
 
 // Opens a tty exclusively (O_NOCTTY, TIOCEXCL and an flock that other
