@@ -1,5 +1,7 @@
 #include "MonitorFrm/PortDevice.h"
 
+#include <system_error>
+
 #include "MonitorThread/LineSettings.h"
 #include "platform/comm/posix/ComPortNames.h"
 
@@ -9,7 +11,13 @@ QString PortDeviceText(int number, const std::filesystem::path& dosdevicesParent
     const QString name = QString::fromStdString(BuildPortName(number));
     const auto device = comm::ResolveComPort(number, dosdevicesParent);
     if (!device) return name + QString::fromUtf8(": デバイスなし");
-    return name + QStringLiteral(" = ") + QString::fromStdString(device->string());
+    // A dosdevices link is shown by the device it points to.
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::is_symlink(*device, error)
+                                             ? std::filesystem::read_symlink(*device, error)
+                                             : *device;
+    return name + QStringLiteral(" = ") +
+           QString::fromStdString((error ? *device : target).string());
 }
 
 }  // namespace tarvik

@@ -25,10 +25,8 @@ struct TMessage {
 
 class TMessageReceiver {
   public:
+    virtual ~TMessageReceiver() = default;
     virtual LRESULT Dispatch(const TMessage& message) = 0;
-
-  protected:
-    ~TMessageReceiver() = default;
 };
 
 // Shared by the window and every target made for it: tells whether the

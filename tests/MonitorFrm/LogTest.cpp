@@ -91,7 +91,7 @@ TEST_F(LogTest, ChunksAfterStopAreDroppedAndTheLogIsKept) {
     form_->TabControl->setCurrentIndex(2);
     form_->TabControl->setCurrentIndex(0);
     EXPECT_EQ(form_->CommLogMemo->Text(), "41 ");
-    EXPECT_EQ(form_->Log().EntryCount(), 1u);
+    EXPECT_EQ(form_->Log().ByteCount(), 1u);
 }
 
 TEST_F(LogTest, StartEmptiesThePreviousLog) {

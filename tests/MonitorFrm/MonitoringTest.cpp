@@ -89,9 +89,10 @@ TEST_F(MonitoringTest, StatusReportsLightTheLampsAndShowTheCounts) {
     EXPECT_EQ(LampColours(), (std::array<QColor, 5>{clYellow, clGray, clGray, clYellow, clGray}));
 
     line_->SetHoldFlags(0b1100000);  // bits 5 and 6 are not shown
-    line_->SetQueueCounts(4294967295u, 999);
-    ASSERT_TRUE(WaitUntil([&] { return form_->SBuffBytesPanel->text() == "999"; }));
-    EXPECT_EQ(form_->RBuffBytesPanel->text(), "4,294,967,295");
+    // A receive count above 0 would make the engine read that many bytes.
+    line_->SetQueueCounts(0, 4294967295u);
+    ASSERT_TRUE(WaitUntil([&] { return form_->SBuffBytesPanel->text() == "4,294,967,295"; }));
+    EXPECT_EQ(form_->RBuffBytesPanel->text(), "0");
     EXPECT_EQ(LampColours(), (std::array<QColor, 5>{clGray, clGray, clGray, clGray, clGray}));
 }
 

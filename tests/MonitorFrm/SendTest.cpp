@@ -40,10 +40,15 @@ TEST_F(SendTest, TypedTextIsConvertedParsedAndWritten) {
     Start();
     form_->SendDataEdit->setText("AT\\r\\n");
     form_->SendButton->click();
-    form_->SendDataEdit->setText(U("表\\x00ｱ"));
+    form_->SendDataEdit->setText(U("日\\x00ｱ"));
     form_->SendButton->click();
-    EXPECT_EQ(Writes(2), (std::vector<Bytes>{{0x41, 0x54, 0x0D, 0x0A}, {0x95, 0x5C, 0x00, 0xB1}}));
-    EXPECT_EQ(form_->SendDataEdit->text(), U("表\\x00ｱ"));  // kept for sending again
+    // The parser reads CP932 bytes: the second byte of "表" is a backslash.
+    form_->SendDataEdit->setText(U("表\\n"));
+    form_->SendButton->click();
+    EXPECT_EQ(Writes(3),
+              (std::vector<Bytes>{
+                  {0x41, 0x54, 0x0D, 0x0A}, {0x93, 0xFA, 0x00, 0xB1}, {0x95, 0x5C, 0x6E}}));
+    EXPECT_EQ(form_->SendDataEdit->text(), U("表\\n"));  // kept for sending again
 }
 
 TEST_F(SendTest, AnEmptyLinePostsAnEmptyWrite) {
@@ -125,9 +130,9 @@ TEST_F(SendTest, MemoriesAreStoredRecalledAndSent) {
     form_->AddMemoryButton2->click();
     EXPECT_EQ(form_->Memories()[1], "ABC\\r");
     EXPECT_EQ(form_->MemoryButton2->toolTip(), "ABC\\r");
-    form_->SendDataEdit->setText(U("ソ\\q"));
+    form_->SendDataEdit->setText(U("表示"));
     form_->AddMemoryButton1->click();  // stored unparsed, as CP932
-    EXPECT_EQ(form_->Memories()[0], "\x83\x5C\\q");
+    EXPECT_EQ(form_->Memories()[0], "\x95\x5C\x8E\xA6");
 
     form_->SendDataEdit->setText("typed");
     form_->MemoryButton3->click();  // empty: nothing at all
@@ -141,13 +146,13 @@ TEST_F(SendTest, MemoriesAreStoredRecalledAndSent) {
     EXPECT_EQ(Writes(1), (std::vector<Bytes>{{0x41, 0x42, 0x43, 0x0D}}));
     EXPECT_EQ(form_->SendDataEdit->text(), "typed");
 
-    // The invalid one fails only when it is sent: "ソ" ends in a backslash.
+    // The invalid one fails only when it is sent: "表" ends in a backslash.
     form_->MemoryButton1->click();
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_EQ(dialogs_->shown[0].text, "invalid send format.");
     form_->MemoryDirectCheck->setChecked(false);
     form_->MemoryButton1->click();
-    EXPECT_EQ(form_->SendDataEdit->text(), U("ソ\\q"));
+    EXPECT_EQ(form_->SendDataEdit->text(), U("表示"));
 }
 
 TEST_F(SendTest, StoringWorksWhileIdleAndSendingDoesNothing) {

@@ -19,23 +19,25 @@
 namespace tarvik::test {
 namespace {
 
-TApplication& App() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+TApplication& App() {
+    return *static_cast<TApplication*>(QCoreApplication::instance());
+}
 
 // An object whose event handler throws what the test gives it.
 class Thrower : public QObject {
-public:
+  public:
     explicit Thrower(std::function<void()> raise) : raise_(std::move(raise)) {}
     bool event(QEvent* event) override {
         if (event->type() == QEvent::User) raise_();
         return QObject::event(event);
     }
 
-private:
+  private:
     std::function<void()> raise_;
 };
 
 class ApplicationTest : public ::testing::Test {
-protected:
+  protected:
     ApplicationTest() { App().SetDialogs(dialogs_); }
     ~ApplicationTest() override { App().SetDialogs(std::make_shared<TQtDialogs>()); }
 
@@ -90,8 +92,9 @@ BoxSeen AnswerBox(MessageKind kind, const QString& text, QMessageBox::StandardBu
 
 TEST_F(ApplicationTest, RealBoxesCarryTheTitleIconAndJapaneseButtons) {
     bool answer = false;
-    BoxSeen seen = AnswerBox(MessageKind::Question, QString::fromUtf8("通信監視中ですが、終了しますか？"),
-                             QMessageBox::No, &answer);
+    BoxSeen seen =
+        AnswerBox(MessageKind::Question, QString::fromUtf8("通信監視中ですが、終了しますか？"),
+                  QMessageBox::No, &answer);
     EXPECT_FALSE(answer);
     EXPECT_EQ(seen.title, "Tarvik");
     EXPECT_EQ(seen.icon, QMessageBox::Question);
