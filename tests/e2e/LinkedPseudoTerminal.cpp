@@ -1,0 +1,98 @@
+#include "LinkedPseudoTerminal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "platform/comm/posix/ComPortNames.h"
+
+namespace tarvik::test {
+
+namespace {
+
+// Takes the first free number 1..9 for a link to `target`.
+std::pair<int, std::filesystem::path> TakeLink(const std::filesystem::path& target) {
+    const std::filesystem::path folder = comm::ExecutableFolder() / "dosdevices";
+    std::filesystem::create_directories(folder);
+    for (int port = 1; port <= 9; ++port) {
+        const std::filesystem::path link = folder / ("com" + std::to_string(port));
+        std::error_code error;
+        // A link into /dev/pts whose terminal is gone was left by a run that died.
+        if (std::filesystem::is_symlink(link, error) &&
+            std::filesystem::read_symlink(link, error).string().starts_with("/dev/pts/") &&
+            !std::filesystem::exists(link, error)) {
+            std::filesystem::remove(link, error);
+        }
+        if (::symlink(target.c_str(), link.c_str()) == 0) return {port, link};
+        // Another test may just have removed the folder it found empty.
+        if (errno == ENOENT) {
+            std::filesystem::create_directories(folder);
+            if (::symlink(target.c_str(), link.c_str()) == 0) return {port, link};
+        }
+        if (errno != EEXIST) throw std::system_error(errno, std::generic_category(), link.string());
+    }
+    throw std::runtime_error("no free dosdevices/comN beside the test");
+}
+
+void RemoveLink(const std::filesystem::path& link) {
+    std::error_code error;
+    std::filesystem::remove(link, error);
+    // Leave no empty dosdevices folder behind.
+    std::filesystem::remove(link.parent_path(), error);
+}
+
+}  // namespace
+
+LinkedPseudoTerminal::LinkedPseudoTerminal() {
+    std::tie(port_, link_) = TakeLink(terminal_.SlavePath());
+}
+
+LinkedPseudoTerminal::~LinkedPseudoTerminal() {
+    RemoveLink(link_);
+}
+
+void LinkedPseudoTerminal::Write(const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(terminal_.Master(), bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "write to the far end");
+        } else {
+            pollfd fd{terminal_.Master(), POLLOUT, 0};
+            ::poll(&fd, 1, 100);
+        }
+    }
+}
+
+std::vector<std::uint8_t> LinkedPseudoTerminal::Read(std::size_t count,
+                                                     std::chrono::milliseconds timeout) {
+    std::vector<std::uint8_t> bytes;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
+        // The engine waits for the window in every cycle: keep its loop going.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        pollfd fd{terminal_.Master(), POLLIN, 0};
+        if (::poll(&fd, 1, 5) <= 0) continue;
+        std::uint8_t buffer[4096];
+        const ssize_t n = ::read(terminal_.Master(), buffer, sizeof buffer);
+        if (n > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+DeadPortLink::DeadPortLink() {
+    std::tie(port_, link_) = TakeLink("/nonexistent/tarvik-test-device");
+}
+
+DeadPortLink::~DeadPortLink() {
+    RemoveLink(link_);
+}
+
+}  // namespace tarvik::test
