@@ -87,9 +87,11 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const Table& table, cons
 QLabel* MakeCountPanel(QWidget* parent, const char* name, const QRect& geometry,
                        const char* accessibleName) {
     auto* panel = Place(new QLabel(parent), name, geometry);
-    panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // A lowered bevel: dark above and left, light below and right.
+    panel->setStyleSheet(QStringLiteral(
+        "QLabel { border: 1px solid; border-color: palette(dark) palette(light) palette(light) "
+        "palette(dark); padding-right: 2px; }"));
     panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    panel->setContentsMargins(0, 0, 2, 0);
     panel->setAccessibleName(U(accessibleName));
     return panel;
 }
