@@ -33,10 +33,9 @@ TLogDisplayMode TMonitorForm::DisplayMode() const {
     }
 }
 
-void TMonitorForm::AppendLogEntry() {
-    if (CommLogMemo->Mode() != DisplayMode()) CommLogMemo->SetMode(DisplayMode());
-    CommLogMemo->LogAppended();
-}
+// The memo renders in the mode of the selected tab: TabControlChange keeps
+// the two together.
+void TMonitorForm::AppendLogEntry() { CommLogMemo->LogAppended(); }
 
 void TMonitorForm::RedrawLog() {
     CommLogMemo->SetMode(DisplayMode());

@@ -61,6 +61,9 @@ TEST_F(PtyMonitoringTest, StartsOnTheLinkedPortAndShowsEveryByteInEachMode) {
     EXPECT_TRUE(form_->PortDeviceLabel->accessibleName().startsWith(
         QStringLiteral("COM%1 = /dev/pts/").arg(line_end_.Port())))
         << form_->PortDeviceLabel->accessibleName().toStdString();
+    // A pseudo-terminal has no modem lines: the counts show, the lamps stay grey.
+    ASSERT_TRUE(WaitUntil([&] { return form_->SBuffBytesPanel->text() == "0"; }));
+    EXPECT_EQ(form_->RBuffBytesPanel->text(), "0");
     Bytes all(256);
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
     AwaitCycles();
