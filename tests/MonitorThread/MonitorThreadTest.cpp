@@ -539,14 +539,18 @@ TEST_F(EngineTest, EndingCancelsPendingIoAndWaitsForItBeforeClosing) {
     EXPECT_TRUE(line.Transmitted().empty());
 }
 
-// The requests still held by the engine at its end (the pending write, one
-// queued behind it, one never collected) are released unsent; the ASan build
-// reports a leak otherwise.
+// The requests still held at the end (the pending write, one queued behind
+// it in the engine, one left in the message queue because the last cycle
+// could not start its wait) are released unsent; the ASan build reports a
+// leak otherwise.
 TEST_F(EngineTest, WriteRequestsLeftAtTheEndAreReleasedUnsent) {
     line.HoldWrites(true);
     StartCycling();
     ASSERT_TRUE(PostWrite(Bytes("pending")));
     ASSERT_TRUE(PostWrite(Bytes("queued")));
+    stepper.Run(1);
+    line.FailCall(Call::WaitCommEvent, 31, kDeviceGone);
+    ASSERT_TRUE(line.FailPendingWait(31, kDeviceGone));
     stepper.Run(1);
     ASSERT_TRUE(PostWrite(Bytes("never collected")));
     engine->Terminate();
@@ -557,6 +561,9 @@ TEST_F(EngineTest, WriteRequestsLeftAtTheEndAreReleasedUnsent) {
     engine.reset();
     EXPECT_TRUE(line.Transmitted().empty());
     EXPECT_EQ(JournalOf({Call::WriteFile}).size(), 1u);
+    const auto reports = window->Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    ExpectStatusText(reports[3], kDeviceGone);
 }
 
 TEST_F(EngineTest, AnEngineThatFreesItselfIsGoneAfterItsEnd) {
