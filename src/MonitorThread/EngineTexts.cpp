@@ -1,35 +1,19 @@
 #include "MonitorThread/EngineTexts.h"
 
-#include <iconv.h>
-
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
+#include "platform/codepage/Cp932.h"
 #include "platform/comm/CommConstants.h"
 
 namespace tarvik {
 
 namespace {
 
-std::optional<std::string> Utf8ToWindowCodePage(std::string_view utf8) {
-    const iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string in(utf8);
-    std::string out(in.size() * 2 + 1, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (result == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 std::string Convert(std::string_view utf8) {
-    auto text = Utf8ToWindowCodePage(utf8);
+    auto text = Utf8ToCp932(utf8);
     if (!text) throw std::logic_error("engine text without a CP932 form: " + std::string(utf8));
     return std::move(*text);
 }
