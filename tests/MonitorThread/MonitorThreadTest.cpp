@@ -279,6 +279,29 @@ TEST_F(EngineTest, ReadsOnlyWhatTheLineStatusCountedAndTheRestLater) {
     ExpectChunk(reports[3], Bytes("efg"));
 }
 
+// Characters that complete the wait between the line status and the look at
+// the wait are not in that cycle's count; they must still reach the window
+// without waiting for some further character.
+TEST_F(EngineTest, CharactersThatCompleteTheWaitAfterTheLineStatusAreReadNextCycle) {
+    StartCycling();
+    window->OnReport([this](const Report& report) {
+        if (report.message == WM_COMM_STATUS && report.status) {
+            window->OnReport(nullptr);
+            line.Feed(Bytes("late"));
+        }
+    });
+    stepper.Run(2);
+
+    const auto reports = window->Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    ExpectLineStatus(reports[0]);
+    ExpectChunk(reports[1], ByteBuffer{});
+    ExpectLineStatus(reports[2]);
+    EXPECT_EQ(reports[2].status->cbInQue, 4u);
+    ExpectChunk(reports[3], Bytes("late"));
+    EXPECT_TRUE(line.WaitPending());
+}
+
 // --- commands -------------------------------------------------------------
 
 TEST_F(EngineTest, AWriteWithAZeroByteReachesTheLineAsThreeBytes) {
