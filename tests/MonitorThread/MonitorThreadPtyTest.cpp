@@ -139,6 +139,9 @@ TEST_F(PtyEngineTest, BytesFromTheFarEndArriveAsChunksThatJoinToExactlyWhatWasWr
     const ByteBuffer sent = TestBytes(3u << 20, random);
     auto window = std::make_shared<CollectingWindow>();
     auto engine = StartEngine(window);
+    // Bytes written before the port is configured may be flushed with the
+    // old settings; the far end starts once monitoring runs.
+    ASSERT_TRUE(window->WaitForCycling());
 
     std::uniform_int_distribution<std::size_t> chunk(1, 64 * 1024);
     for (std::size_t at = 0; at < sent.size();) {
