@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,12 @@ protected:
         char name[256] = {};
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0) << errno;
         slavePath_ = name;
+        // The engine keeps XON/XOFF and the other inherited settings as the
+        // tty has them; a new pseudo-terminal would swallow 0x11 and 0x13.
+        termios raw{};
+        ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(slave_, TCSANOW, &raw), 0);
     }
 
     void TearDown() override {
