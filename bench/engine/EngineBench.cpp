@@ -33,7 +33,7 @@ using namespace tarvik;
 using Clock = std::chrono::steady_clock;
 
 class CountingWindow : public MessageTarget {
-public:
+  public:
     LRESULT SendMessageA(UINT message, WPARAM, LPARAM lParam) override {
         if (message == WM_COMM_RECEIVED) {
             const auto* chunk = reinterpret_cast<const ReceivedChunk*>(lParam);
@@ -76,7 +76,8 @@ struct Pty {
     }
 };
 
-std::unique_ptr<TMonitorThread> StartEngine(const Pty& pty, std::shared_ptr<CountingWindow> window) {
+std::unique_ptr<TMonitorThread> StartEngine(const Pty& pty,
+                                            std::shared_ptr<CountingWindow> window) {
     EngineEnvironment environment = DefaultEngineEnvironment();
     environment.openPort = [path = pty.path](std::string_view) {
         return comm::posix::OpenTtyPort(path);
@@ -130,13 +131,14 @@ void ReceiveThroughput(std::size_t mebibytes) {
     engine->Terminate();
     engine->WaitFor();
 
-    std::printf("receive: %zu MiB in %.2f s = %.1f MB/s (%zu chunks, mean %.0f KiB, "
-                "%zu line-error reports, process CPU %.2f s)\n",
-                window->bytes.load() >> 20, seconds,
-                static_cast<double>(window->bytes.load()) / 1e6 / seconds, window->chunks.load(),
-                static_cast<double>(window->bytes.load()) / 1024.0 /
-                    static_cast<double>(std::max<std::size_t>(1, window->chunks.load())),
-                window->errorTexts.load(), cpu);
+    std::printf(
+        "receive: %zu MiB in %.2f s = %.1f MB/s (%zu chunks, mean %.0f KiB, "
+        "%zu line-error reports, process CPU %.2f s)\n",
+        window->bytes.load() >> 20, seconds,
+        static_cast<double>(window->bytes.load()) / 1e6 / seconds, window->chunks.load(),
+        static_cast<double>(window->bytes.load()) / 1024.0 /
+            static_cast<double>(std::max<std::size_t>(1, window->chunks.load())),
+        window->errorTexts.load(), cpu);
 }
 
 void IdleCpu(int seconds) {

@@ -2,11 +2,10 @@
 // pseudo-terminal whose master side is the far end of the line.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +29,7 @@ using namespace std::chrono_literals;
 
 // A window that keeps the received bytes and counts the reports.
 class CollectingWindow : public MessageTarget {
-public:
+  public:
     LRESULT SendMessageA(UINT message, WPARAM, LPARAM lParam) override {
         std::lock_guard lock(mutex_);
         if (message == WM_COMM_RECEIVED) {
@@ -60,7 +59,7 @@ public:
         return statusReports_ > 0 && !aborted_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     ByteBuffer received_;
@@ -69,7 +68,7 @@ private:
 };
 
 class PtyEngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char name[256] = {};
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0) << errno;
