@@ -81,7 +81,7 @@ const TokenTable& TableFor(TLogDisplayMode mode) {
 }
 
 std::size_t RenderedSize(const TokenTable& table, std::span<const std::uint8_t> entry) {
-    if (&table == &kHexTable) return entry.size() * 3;
+    if (&table == &kHexTable) return entry.size() * 3;  // every hex token is three bytes
     std::size_t size = 0;
     for (std::uint8_t byte : entry) size += table[byte].size;
     return size;

@@ -44,9 +44,10 @@ bool Writable(std::string_view section, std::string_view key, std::string_view v
            key.front() != '[' && key.front() != ';';
 }
 
-// Where the key goes: the line that holds it, or else the line after which it
-// is added (the last entry or other line of the first matching section, or
-// that section's header). Neither means the section is missing.
+// Where the key goes: the line that holds it, or else the line after which a
+// new key is added: the last entry or unknown line of the first matching
+// section, or that section's header, so comments and blank lines before the
+// next section stay with it. No insertAfter means the section is missing.
 struct Place {
     std::optional<std::size_t> keyLine;
     std::optional<std::size_t> insertAfter;

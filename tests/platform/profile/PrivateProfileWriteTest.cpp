@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 #include "TempFolder.h"
 #include "platform/profile/PrivateProfile.h"
@@ -123,6 +131,7 @@ TEST_F(PrivateProfileWriteFile, KeepsThePermissionBits) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+#ifndef _WIN32
 TEST_F(PrivateProfileWriteFile, NewFileGetsTheUsualPermissions) {
     const mode_t mask = ::umask(022);
     const bool written = WritePrivateProfileString("A", "x", "1", file_);
@@ -131,6 +140,30 @@ TEST_F(PrivateProfileWriteFile, NewFileGetsTheUsualPermissions) {
     EXPECT_EQ(fs::status(file_).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                    fs::perms::group_read | fs::perms::others_read);
 }
+
+// A write that breaks off half-way (here: the file size limit is hit, as on
+// a full disk) leaves the old file whole. Run in a child process, since the
+// limit holds for the whole process.
+TEST_F(PrivateProfileWriteFile, BrokenOffWriteLeavesTheOldFile) {
+    const std::string old = "[A]\r\nx=1\r\n" + std::string(2000, ';') + "\r\n";
+    testutil::WriteBytes(file_, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = WritePrivateProfileString("A", "x", std::string(8000, 'v'), file_);
+        ::_exit(written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail";
+    EXPECT_EQ(testutil::ReadBytes(file_), old);
+    ExpectOnlyTheFileInTheFolder();
+}
+#endif
 
 TEST_F(PrivateProfileWriteFile, SymbolicLinkStaysALinkToTheUpdatedFile) {
     const fs::path target = folder_.path() / "real.ini";
