@@ -142,6 +142,20 @@ TEST_F(EngineTest, ACommandPostedBeforeTheEngineRunsIsKept) {
     EXPECT_EQ(escapes[0].value, comm::SETDTR);
 }
 
+// An engine deleted before it ever ran opens nothing, and a request posted
+// to it is released with its queue.
+TEST_F(EngineTest, ASuspendedEngineDeletedUnstartedNeverOpensThePort) {
+    Start(3, /*suspended=*/true);
+    const ThreadId id = engine->ThreadID();
+    ASSERT_TRUE(PostWrite(Bytes("never sent")));
+    engine.reset();
+
+    EXPECT_TRUE(openedNames.empty());
+    EXPECT_TRUE(line.Journal().empty());
+    EXPECT_TRUE(window->Reports().empty());
+    EXPECT_FALSE(PostThreadMessageA(id, WM_COMM_COMMAND, COMM_CMD_ESCAPE, comm::SETRTS));
+}
+
 // --- the cycle's reports --------------------------------------------------
 
 TEST_F(EngineTest, AnIdleCycleSendsExactlyOneLineStatusWithoutText) {
