@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "platform/codepage/Cp932.h"
 #include "platform/comm/CommConstants.h"

@@ -147,6 +147,11 @@ void TMonitorThread::RunCycle(MonitorCycle& cycle) {
     SendStatus(&cycle.Status(), FStatusText.empty() ? nullptr : FStatusText.c_str());
     switch (cycle.CheckWait()) {
         case MonitorCycle::WaitResult::Pending:
+            // With a wait under way the driver holds characters only when
+            // they completed an earlier wait after that cycle's line status
+            // had counted the queue. No event is left to announce them, so
+            // they are read now instead of when a further character arrives.
+            if (cycle.Status().cbInQue > 0) SendReceived(cycle.ReadChunk());
             return;
         case MonitorCycle::WaitResult::Failed:
             // Reported, and the wait is issued again next cycle, so reception

@@ -49,9 +49,19 @@ LRESULT RecordingWindow::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam
     } else if (message == WM_COMM_RECEIVED) {
         report.chunk = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
     }
-    std::lock_guard lock(mutex_);
-    reports_.push_back(std::move(report));
+    std::function<void(const Report&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        reports_.push_back(report);
+        hook = onReport_;
+    }
+    if (hook) hook(report);
     return 0;
+}
+
+void RecordingWindow::OnReport(std::function<void(const Report&)> hook) {
+    std::lock_guard lock(mutex_);
+    onReport_ = std::move(hook);
 }
 
 std::vector<Report> RecordingWindow::Reports() const {

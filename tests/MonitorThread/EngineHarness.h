@@ -65,6 +65,8 @@ class RecordingWindow : public MessageTarget {
     }
 
     LRESULT SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Called on the engine's thread after each report has been recorded.
+    void OnReport(std::function<void(const Report&)> hook);
     std::vector<Report> Reports() const;
     // The reports since the last call.
     std::vector<Report> TakeReports();
@@ -74,6 +76,7 @@ class RecordingWindow : public MessageTarget {
     std::vector<Report> reports_;
     std::size_t taken_ = 0;
     std::function<void()> onDestroyed_;
+    std::function<void(const Report&)> onReport_;
 };
 
 // An engine on a simulated line, stepped by the test.

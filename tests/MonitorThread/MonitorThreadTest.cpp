@@ -142,6 +142,20 @@ TEST_F(EngineTest, ACommandPostedBeforeTheEngineRunsIsKept) {
     EXPECT_EQ(escapes[0].value, comm::SETDTR);
 }
 
+// An engine deleted before it ever ran opens nothing, and a request posted
+// to it is released with its queue.
+TEST_F(EngineTest, ASuspendedEngineDeletedUnstartedNeverOpensThePort) {
+    Start(3, /*suspended=*/true);
+    const ThreadId id = engine->ThreadID();
+    ASSERT_TRUE(PostWrite(Bytes("never sent")));
+    engine.reset();
+
+    EXPECT_TRUE(openedNames.empty());
+    EXPECT_TRUE(line.Journal().empty());
+    EXPECT_TRUE(window->Reports().empty());
+    EXPECT_FALSE(PostThreadMessageA(id, WM_COMM_COMMAND, COMM_CMD_ESCAPE, comm::SETRTS));
+}
+
 // --- the cycle's reports --------------------------------------------------
 
 TEST_F(EngineTest, AnIdleCycleSendsExactlyOneLineStatusWithoutText) {
@@ -277,6 +291,29 @@ TEST_F(EngineTest, ReadsOnlyWhatTheLineStatusCountedAndTheRestLater) {
     ASSERT_EQ(reports.size(), 4u);
     ExpectChunk(reports[1], Bytes("abcd"));
     ExpectChunk(reports[3], Bytes("efg"));
+}
+
+// Characters that complete the wait between the line status and the look at
+// the wait are not in that cycle's count; they must still reach the window
+// without waiting for some further character.
+TEST_F(EngineTest, CharactersThatCompleteTheWaitAfterTheLineStatusAreReadNextCycle) {
+    StartCycling();
+    window->OnReport([this](const Report& report) {
+        if (report.message == WM_COMM_STATUS && report.status) {
+            window->OnReport(nullptr);
+            line.Feed(Bytes("late"));
+        }
+    });
+    stepper.Run(2);
+
+    const auto reports = window->Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    ExpectLineStatus(reports[0]);
+    ExpectChunk(reports[1], ByteBuffer{});
+    ExpectLineStatus(reports[2]);
+    EXPECT_EQ(reports[2].status->cbInQue, 4u);
+    ExpectChunk(reports[3], Bytes("late"));
+    EXPECT_TRUE(line.WaitPending());
 }
 
 // --- commands -------------------------------------------------------------
@@ -539,14 +576,18 @@ TEST_F(EngineTest, EndingCancelsPendingIoAndWaitsForItBeforeClosing) {
     EXPECT_TRUE(line.Transmitted().empty());
 }
 
-// The requests still held by the engine at its end (the pending write, one
-// queued behind it, one never collected) are released unsent; the ASan build
-// reports a leak otherwise.
+// The requests still held at the end (the pending write, one queued behind
+// it in the engine, one left in the message queue because the last cycle
+// could not start its wait) are released unsent; the ASan build reports a
+// leak otherwise.
 TEST_F(EngineTest, WriteRequestsLeftAtTheEndAreReleasedUnsent) {
     line.HoldWrites(true);
     StartCycling();
     ASSERT_TRUE(PostWrite(Bytes("pending")));
     ASSERT_TRUE(PostWrite(Bytes("queued")));
+    stepper.Run(1);
+    line.FailCall(Call::WaitCommEvent, 31, kDeviceGone);
+    ASSERT_TRUE(line.FailPendingWait(31, kDeviceGone));
     stepper.Run(1);
     ASSERT_TRUE(PostWrite(Bytes("never collected")));
     engine->Terminate();
@@ -557,6 +598,9 @@ TEST_F(EngineTest, WriteRequestsLeftAtTheEndAreReleasedUnsent) {
     engine.reset();
     EXPECT_TRUE(line.Transmitted().empty());
     EXPECT_EQ(JournalOf({Call::WriteFile}).size(), 1u);
+    const auto reports = window->Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    ExpectStatusText(reports[3], kDeviceGone);
 }
 
 TEST_F(EngineTest, AnEngineThatFreesItselfIsGoneAfterItsEnd) {

@@ -1,0 +1,167 @@
+// Figures of the engine with its real 200 ms cycle, a pseudo-terminal's
+// master side as the far end:
+//   1. receive throughput from the far end to the window (MB/s), the far end
+//      writing as fast as it can while keeping less than the backend's input
+//      queue unread, so nothing overflows;
+//   2. CPU time of the whole process while an engine idles for 10 s.
+//
+// Usage: tarvik_engine_bench [MiB to receive, default 64] [idle seconds, default 10]
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "MonitorThread/CommMessages.h"
+#include "MonitorThread/MonitorThread.h"
+#include "platform/comm/posix/TtyPort.h"
+
+namespace {
+
+using namespace tarvik;
+using Clock = std::chrono::steady_clock;
+
+class CountingWindow : public MessageTarget {
+  public:
+    LRESULT SendMessageA(UINT message, WPARAM, LPARAM lParam) override {
+        if (message == WM_COMM_RECEIVED) {
+            const auto* chunk = reinterpret_cast<const ReceivedChunk*>(lParam);
+            bytes.fetch_add(chunk->bytes.size());
+            chunks.fetch_add(1);
+        } else if (message == WM_COMM_STATUS) {
+            if (lParam != 0) errorTexts.fetch_add(1);
+            statuses.fetch_add(1);
+        } else if (message == WM_COMM_ABORTED) {
+            aborted = true;
+        }
+        return 0;
+    }
+    std::atomic<std::size_t> bytes{0};
+    std::atomic<std::size_t> chunks{0};
+    std::atomic<std::size_t> statuses{0};
+    std::atomic<std::size_t> errorTexts{0};
+    std::atomic<bool> aborted{false};
+};
+
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    Pty() {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            std::perror("openpty");
+            std::exit(1);
+        }
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        path = name;
+    }
+    ~Pty() {
+        close(slave);
+        close(master);
+    }
+};
+
+std::unique_ptr<TMonitorThread> StartEngine(const Pty& pty,
+                                            std::shared_ptr<CountingWindow> window) {
+    EngineEnvironment environment = DefaultEngineEnvironment();
+    environment.openPort = [path = pty.path](std::string_view) {
+        return comm::posix::OpenTtyPort(path);
+    };
+    const LineSettings settings{115200, 0, 8, 0, 0, 0, 1, 1};
+    auto engine = std::make_unique<TMonitorThread>(false, 1, settings, window, environment);
+    while (window->statuses.load() == 0 && !window->aborted.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (window->aborted.load()) {
+        std::fprintf(stderr, "the engine could not start on %s\n", pty.path.c_str());
+        std::exit(1);
+    }
+    return engine;
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void ReceiveThroughput(std::size_t mebibytes) {
+    Pty pty;
+    auto window = std::make_shared<CountingWindow>();
+    auto engine = StartEngine(pty, window);
+
+    const std::size_t total = mebibytes << 20;
+    constexpr std::size_t kUnreadLimit = 6u << 20;  // below the backend's input queue
+    std::vector<std::uint8_t> block(64 * 1024);
+    std::mt19937 random(1);
+    for (auto& b : block) b = static_cast<std::uint8_t>(random());
+
+    const auto start = Clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    std::size_t written = 0;
+    while (written < total) {
+        if (written - window->bytes.load() > kUnreadLimit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const std::size_t n = std::min(block.size(), total - written);
+        const auto done = write(pty.master, block.data(), n);
+        if (done > 0) written += static_cast<std::size_t>(done);
+    }
+    while (window->bytes.load() < total && Clock::now() - start < std::chrono::minutes(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    engine->Terminate();
+    engine->WaitFor();
+
+    std::printf(
+        "receive: %zu MiB in %.2f s = %.1f MB/s (%zu chunks, mean %.0f KiB, "
+        "%zu line-error reports, process CPU %.2f s)\n",
+        window->bytes.load() >> 20, seconds,
+        static_cast<double>(window->bytes.load()) / 1e6 / seconds, window->chunks.load(),
+        static_cast<double>(window->bytes.load()) / 1024.0 /
+            static_cast<double>(std::max<std::size_t>(1, window->chunks.load())),
+        window->errorTexts.load(), cpu);
+}
+
+void IdleCpu(int seconds) {
+    Pty pty;
+    auto window = std::make_shared<CountingWindow>();
+    auto engine = StartEngine(pty, window);
+    const std::size_t statusesBefore = window->statuses.load();
+    const double cpuStart = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const std::size_t cycles = window->statuses.load() - statusesBefore;
+    engine->Terminate();
+    engine->WaitFor();
+    std::printf("idle: %d s, %zu cycles, process CPU %.1f ms (%.3f %% of one core)\n", seconds,
+                cycles, cpu * 1e3, cpu * 100.0 / seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t mebibytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+    const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    ReceiveThroughput(mebibytes);
+    IdleCpu(idleSeconds);
+    return 0;
+}

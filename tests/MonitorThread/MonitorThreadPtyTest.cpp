@@ -1,0 +1,204 @@
+// The engine end to end through the Linux tty backend, against a
+// pseudo-terminal whose master side is the far end of the line.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "MonitorThread/CommMessages.h"
+#include "MonitorThread/MonitorThread.h"
+#include "platform/comm/posix/TtyPort.h"
+#include "platform/messaging/ThreadMessageQueue.h"
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A window that keeps the received bytes and counts the reports.
+class CollectingWindow : public MessageTarget {
+  public:
+    LRESULT SendMessageA(UINT message, WPARAM, LPARAM lParam) override {
+        std::lock_guard lock(mutex_);
+        if (message == WM_COMM_RECEIVED) {
+            const auto& bytes = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
+            received_.insert(received_.end(), bytes.begin(), bytes.end());
+        } else if (message == WM_COMM_STATUS) {
+            ++statusReports_;
+        } else if (message == WM_COMM_ABORTED) {
+            aborted_ = true;
+        }
+        changed_.notify_all();
+        return 0;
+    }
+
+    // Waits until `count` bytes have arrived; gives up after a minute so a
+    // lost byte fails the test instead of hanging it.
+    ByteBuffer WaitForBytes(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 60s, [&] { return received_.size() >= count || aborted_; });
+        return received_;
+    }
+
+    // Waits until the engine has sent a line status, or has ended on its own.
+    bool WaitForCycling() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 60s, [&] { return statusReports_ > 0 || aborted_; });
+        return statusReports_ > 0 && !aborted_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    ByteBuffer received_;
+    int statusReports_ = 0;
+    bool aborted_ = false;
+};
+
+class PtyEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[256] = {};
+        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0) << errno;
+        slavePath_ = name;
+        // The engine keeps XON/XOFF and the other inherited settings as the
+        // tty has them; a new pseudo-terminal would swallow 0x11 and 0x13.
+        termios raw{};
+        ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(slave_, TCSANOW, &raw), 0);
+    }
+
+    void TearDown() override {
+        close(slave_);
+        close(master_);
+    }
+
+    // Opens the pseudo-terminal's slave whatever the port name; a short
+    // pause keeps the tests quick.
+    EngineEnvironment Environment(std::chrono::milliseconds pause = 2ms) {
+        return {
+            [path = slavePath_](std::string_view) { return comm::posix::OpenTtyPort(path); },
+            [pause](std::chrono::milliseconds) { std::this_thread::sleep_for(pause); },
+        };
+    }
+
+    std::unique_ptr<TMonitorThread> StartEngine(std::shared_ptr<CollectingWindow> window) {
+        return std::make_unique<TMonitorThread>(false, 1, kSettings, std::move(window),
+                                                Environment());
+    }
+
+    void WriteToFarEnd(const ByteBuffer& bytes, std::size_t from, std::size_t count) {
+        while (count > 0) {
+            const auto n = write(master_, bytes.data() + from, count);
+            if (n < 0 && errno == EINTR) continue;
+            ASSERT_GT(n, 0) << errno;
+            from += static_cast<std::size_t>(n);
+            count -= static_cast<std::size_t>(n);
+        }
+    }
+
+    ByteBuffer ReadFromFarEnd(std::size_t count) {
+        ByteBuffer bytes(count);
+        std::size_t done = 0;
+        while (done < count) {
+            const auto n = read(master_, bytes.data() + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+        return bytes;
+    }
+
+    // What a pseudo-terminal can carry: 8 data bits, no parity, one stop bit.
+    static constexpr LineSettings kSettings{9600, 0, 8, 0, 0, 0, 1, 1};
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+};
+
+// Every byte value first, then random bytes.
+ByteBuffer TestBytes(std::size_t count, std::mt19937& random) {
+    ByteBuffer bytes(count);
+    std::iota(bytes.begin(), bytes.begin() + 256, std::uint8_t{0});
+    std::uniform_int_distribution<int> value(0, 255);
+    for (std::size_t i = 256; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(value(random));
+    return bytes;
+}
+
+TEST_F(PtyEngineTest, BytesFromTheFarEndArriveAsChunksThatJoinToExactlyWhatWasWritten) {
+    std::mt19937 random(20240601);
+    const ByteBuffer sent = TestBytes(3u << 20, random);
+    auto window = std::make_shared<CollectingWindow>();
+    auto engine = StartEngine(window);
+    // Bytes written before the port is configured may be flushed with the
+    // old settings; the far end starts once monitoring runs.
+    ASSERT_TRUE(window->WaitForCycling());
+
+    std::uniform_int_distribution<std::size_t> chunk(1, 64 * 1024);
+    for (std::size_t at = 0; at < sent.size();) {
+        const std::size_t n = std::min(chunk(random), sent.size() - at);
+        WriteToFarEnd(sent, at, n);
+        at += n;
+    }
+    const ByteBuffer received = window->WaitForBytes(sent.size());
+    engine->Terminate();
+    engine->WaitFor();
+
+    ASSERT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+}
+
+TEST_F(PtyEngineTest, PostedBytesArriveAtTheFarEndExactly) {
+    std::mt19937 random(7);
+    const ByteBuffer bytes = TestBytes(256 * 1024, random);
+    auto window = std::make_shared<CollectingWindow>();
+    auto engine = StartEngine(window);
+
+    std::uniform_int_distribution<std::size_t> size(0, 8 * 1024);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = std::min(size(random), bytes.size() - at);
+        auto request = std::make_unique<WriteRequest>();
+        request->bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+        ASSERT_TRUE(PostThreadMessageA(engine->ThreadID(), WM_COMM_COMMAND, COMM_CMD_WRITE,
+                                       reinterpret_cast<LPARAM>(request.get())));
+        request.release();
+        at += n;
+    }
+    const ByteBuffer arrived = ReadFromFarEnd(bytes.size());
+    engine->Terminate();
+    engine->WaitFor();
+
+    ASSERT_EQ(arrived.size(), bytes.size());
+    EXPECT_TRUE(arrived == bytes);
+}
+
+// Each engine opens the port, runs at least one cycle and ends; the next
+// one can open the port again at once.
+TEST_F(PtyEngineTest, FiveHundredStartsAndStopsLeaveNothingBehind) {
+    for (int run = 0; run < 500; ++run) {
+        auto window = std::make_shared<CollectingWindow>();
+        auto engine = StartEngine(window);
+        ASSERT_TRUE(window->WaitForCycling()) << "run " << run;
+        engine->Terminate();
+        engine->WaitFor();
+    }
+}
+
+}  // namespace
+}  // namespace tarvik
