@@ -35,7 +35,9 @@ TLogDisplayMode TMonitorForm::DisplayMode() const {
 
 // The memo renders in the mode of the selected tab: TabControlChange keeps
 // the two together.
-void TMonitorForm::AppendLogEntry() { CommLogMemo->LogAppended(); }
+void TMonitorForm::AppendLogEntry() {
+    CommLogMemo->LogAppended();
+}
 
 void TMonitorForm::RedrawLog() {
     CommLogMemo->SetMode(DisplayMode());
