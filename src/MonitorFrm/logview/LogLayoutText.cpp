@@ -1,0 +1,156 @@
+#include "MonitorFrm/logview/LogLayoutText.h"
+
+#include <algorithm>
+
+#include "MonitorFrm/logview/LogLayoutStream.h"
+
+namespace tarvik {
+
+TextLayout::TextLayout(const ReceiveLog& log, int columns) : log_(&log) {
+    SetColumns(columns);
+}
+
+void TextLayout::SetColumns(int columns) {
+    columns_ = static_cast<std::uint64_t>(std::max(columns, 1));
+    Reset();
+}
+
+void TextLayout::Reset() {
+    std::vector<Checkpoint>{Checkpoint{0, 0}}.swap(checkpoints_);
+    end_ = Place{};
+    pending_ = false;
+    Extend();
+}
+
+bool TextLayout::Advance(Place& place, TextUnit unit) const {
+    bool wrapped = false;
+    if (unit.width > 0 && place.column > 0 && place.column + unit.width > columns_) {
+        ++place.row;
+        place.column = 0;
+        wrapped = true;
+    }
+    place.byte += unit.bytes;
+    place.chars += unit.Characters();
+    place.column += unit.width;
+    if (unit.lineBreak) {
+        ++place.row;
+        place.column = 0;
+    }
+    return wrapped;
+}
+
+void TextLayout::Extend() {
+    if (log_->ByteCount() < end_.byte) return Reset();
+    pending_ = false;
+    LogByteStream stream(*log_, end_.byte);
+    while (!stream.AtEnd()) {
+        const std::uint8_t byte = stream.Peek();
+        const int next = TextUnitNeedsNext(byte) ? stream.PeekSecond() : 0;
+        if (next < 0) {
+            pending_ = true;
+            break;
+        }
+        const TextUnit unit = ClassifyTextUnit(byte, next);
+        const std::uint64_t rowBefore = end_.row;
+        const Place before = end_;
+        const bool wrapped = Advance(end_, unit);
+        if (end_.row != rowBefore && end_.row % kCheckpointRows == 0)
+            checkpoints_.push_back(wrapped ? Checkpoint{before.byte, before.chars}
+                                           : Checkpoint{end_.byte, end_.chars});
+        stream.Advance(unit.bytes);
+    }
+}
+
+std::uint64_t TextLayout::RowCount() const {
+    const bool pendingWraps = pending_ && end_.column > 0 && end_.column + 1 > columns_;
+    return end_.row + 1 + (pendingWraps ? 1 : 0);
+}
+
+TextLayout::Place TextLayout::CheckpointBefore(std::uint64_t row) const {
+    const auto index = std::min<std::uint64_t>(row / kCheckpointRows, checkpoints_.size() - 1);
+    const Checkpoint& c = checkpoints_[static_cast<std::size_t>(index)];
+    return Place{c.byte, c.chars, index * kCheckpointRows, 0};
+}
+
+TextLayout::Place TextLayout::CheckpointBeforeOffset(std::uint64_t offset) const {
+    const auto after =
+        std::upper_bound(checkpoints_.begin(), checkpoints_.end(), offset,
+                         [](std::uint64_t o, const Checkpoint& c) { return o < c.chars; });
+    const auto index = static_cast<std::uint64_t>(after - checkpoints_.begin()) - 1;
+    return Place{after[-1].byte, after[-1].chars, index * kCheckpointRows, 0};
+}
+
+template <typename Visit>
+void TextLayout::Walk(Place from, Visit&& visit) const {
+    for (LogByteStream stream(*log_, from.byte); !stream.AtEnd();) {
+        const std::uint8_t byte = stream.Peek();
+        const int next = TextUnitNeedsNext(byte) ? stream.PeekSecond() : 0;
+        const TextUnit unit = ClassifyTextUnit(byte, next);
+        Place at = from;
+        Advance(at, unit);
+        // `at` is after the unit; the unit itself sits on the row where it ends
+        // unless it is a line break, which closes the row before.
+        Place unitPlace{from.byte, from.chars, unit.lineBreak ? at.row - 1 : at.row,
+                        unit.lineBreak ? from.column : at.column - unit.width};
+        if (!visit(unitPlace, unit, byte, next)) return;
+        from = at;
+        stream.Advance(unit.bytes);
+    }
+}
+
+std::vector<LogRow> TextLayout::Rows(std::uint64_t first, std::size_t count) const {
+    std::vector<LogRow> rows;
+    const std::uint64_t last = std::min(first + count, RowCount());
+    if (first >= last) return rows;
+    constexpr std::uint64_t kUnseen = ~std::uint64_t{0};
+    rows.resize(static_cast<std::size_t>(last - first), LogRow{kUnseen, {}, 0});
+    Walk(CheckpointBefore(first), [&](const Place& at, TextUnit unit, std::uint8_t byte, int next) {
+        if (at.row >= last) return false;
+        if (at.row < first) return true;
+        LogRow& laid = rows[static_cast<std::size_t>(at.row - first)];
+        if (laid.start == kUnseen) laid.start = at.chars;
+        if (unit.lineBreak) {
+            laid.trailing = 2;
+        } else {
+            const TextChar c = DecodeTextUnit(byte, next);
+            laid.cells.push_back(
+                LogCell{c.text, c.glyph, static_cast<std::uint16_t>(at.column), unit.width});
+        }
+        return true;
+    });
+    // A row no unit lies on is the empty last row.
+    for (auto& laid : rows)
+        if (laid.start == kUnseen) laid.start = TextLength();
+    return rows;
+}
+
+std::uint64_t TextLayout::RowOf(std::uint64_t offset) const {
+    if (offset >= TextLength()) return RowCount() - 1;
+    std::uint64_t found = 0;
+    Walk(CheckpointBeforeOffset(offset), [&](const Place& at, TextUnit unit, std::uint8_t, int) {
+        found = at.row;
+        return at.chars + unit.Characters() <= offset;
+    });
+    return found;
+}
+
+std::u16string TextLayout::Text(std::uint64_t from, std::uint64_t to) const {
+    to = std::min(to, TextLength());
+    std::u16string text;
+    if (from >= to) return text;
+    text.reserve(static_cast<std::size_t>(to - from));
+    Walk(CheckpointBeforeOffset(from),
+         [&](const Place& at, TextUnit unit, std::uint8_t byte, int next) {
+             if (at.chars >= to) return false;
+             if (unit.lineBreak) {
+                 if (at.chars >= from) text.push_back(u'\r');
+                 if (at.chars + 1 >= from && at.chars + 1 < to) text.push_back(u'\n');
+             } else if (at.chars >= from) {
+                 text.push_back(DecodeTextUnit(byte, next).text);
+             }
+             return true;
+         });
+    return text;
+}
+
+}  // namespace tarvik
