@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <algorithm>
 #include <limits>
 
@@ -20,6 +21,7 @@ namespace tarvik {
 namespace {
 
 constexpr int kMargin = 2;
+constexpr std::size_t kEagerLayoutBytes = std::size_t{1} << 20;
 
 int ClampToInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
@@ -52,23 +54,41 @@ CommLogMemo::~CommLogMemo() = default;
 
 void CommLogMemo::SetLog(const ReceiveLog* log) {
     log_ = log;
-    Relayout();
+    for (auto mode : {dmHex, dmCharacter, dmText}) {
+        layouts_[mode] = log_ != nullptr ? MakeLogLayout(*log_, mode, Columns()) : nullptr;
+        layoutColumns_[mode] = Columns();
+    }
+    layout_ = layouts_[mode_].get();
+    ScrollToEnd();
 }
 
+// Every mode's layout follows the log, so a switch only lays the log out again
+// when the view's width changed since that mode was last shown.
 void CommLogMemo::SetMode(TLogDisplayMode mode) {
     mode_ = mode;
-    Relayout();
+    layout_ = layouts_[mode_].get();
+    if (layout_) FitLayoutToWidth(mode_);
+    ScrollToEnd();
 }
 
-void CommLogMemo::Relayout() {
-    layout_ = log_ != nullptr ? MakeLogLayout(*log_, mode_, Columns()) : nullptr;
-    ScrollToEnd();
+void CommLogMemo::FitLayoutToWidth(TLogDisplayMode mode) {
+    if (layoutColumns_[mode] == Columns()) return;
+    layouts_[mode]->SetColumns(Columns());
+    layoutColumns_[mode] = Columns();
+}
+
+// A new width lays out the shown mode at once; the others too while the log is
+// small, else when they are shown next (a big log in text mode takes a while).
+void CommLogMemo::FitLayoutsToWidth() {
+    for (auto mode : {dmHex, dmCharacter, dmText}) {
+        if (mode == mode_ || log_->ByteCount() <= kEagerLayoutBytes) FitLayoutToWidth(mode);
+    }
 }
 
 void CommLogMemo::LogAppended() {
     if (!layout_) return;
     const std::uint64_t before = layout_->TextLength();
-    layout_->Extend();
+    for (const auto& layout : layouts_) layout->Extend();
     if (QAccessible::isActive()) {
         // A lead byte or CR that ended the previous chunk may have become part
         // of a character with the new bytes: report from the character before.
@@ -80,7 +100,9 @@ void CommLogMemo::LogAppended() {
 }
 
 void CommLogMemo::LogCleared() {
-    if (layout_) layout_->Reset();
+    if (layout_) {
+        for (const auto& layout : layouts_) layout->Reset();
+    }
     ScrollToEnd();
 }
 
@@ -155,7 +177,7 @@ void CommLogMemo::UpdateMetrics() {
     columnWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
     rowHeight_ = std::max(1, metrics.lineSpacing());
     ascent_ = metrics.ascent();
-    fitsCell_.clear();
+    glyphs_.clear();
 }
 
 int CommLogMemo::Columns() const {
@@ -229,11 +251,21 @@ std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
 
 // ---- painting
 
-bool CommLogMemo::DrawsAsRun(const LogCell& cell) const {
-    auto [it, added] = fitsCell_.try_emplace(cell.glyph, false);
+// A glyph that fills its cell exactly is drawn together with its neighbours;
+// any other (a sign from a fallback font) is laid out once and centred in its
+// cell on its own, so that the columns stay aligned.
+const CommLogMemo::Glyph& CommLogMemo::GlyphOf(const LogCell& cell) const {
+    const auto key = static_cast<std::uint32_t>(cell.glyph) | (std::uint32_t{cell.width} << 16);
+    auto [it, added] = glyphs_.try_emplace(key);
     if (added) {
-        it->second =
-            QFontMetrics(font()).horizontalAdvance(QChar(cell.glyph)) == cell.width * columnWidth_;
+        const int advance = QFontMetrics(font()).horizontalAdvance(QChar(cell.glyph));
+        it->second.fitsCell = advance == cell.width * columnWidth_;
+        if (!it->second.fitsCell) {
+            it->second.alone.setText(QString(QChar(cell.glyph)));
+            it->second.alone.setTextFormat(Qt::PlainText);
+            it->second.alone.prepare(QTransform(), font());
+            it->second.offset = (cell.width * columnWidth_ - advance) / 2;
+        }
     }
     return it->second;
 }
@@ -251,9 +283,9 @@ void CommLogMemo::paintEvent(QPaintEvent*) {
                 caretRow == first + i);
 }
 
-// Draws the row's cells in runs that share the selection state; a glyph that
-// does not fill its cell exactly (a sign from a fallback font) is centred in
-// its cell on its own so that the columns stay aligned.
+// Draws the row's cells in runs that share the selection state: one text for
+// the glyphs that fill their cells exactly, in which every other glyph keeps
+// its place as a blank and is then drawn centred in its cell.
 void CommLogMemo::DrawRow(QPainter& painter, const LogRow& row, int y, bool withCaret) const {
     const std::uint64_t selStart = SelectionStart();
     const std::uint64_t selEnd = SelectionEnd();
@@ -261,32 +293,45 @@ void CommLogMemo::DrawRow(QPainter& painter, const LogRow& row, int y, bool with
         const std::uint64_t offset = row.start + i;
         return offset >= selStart && offset < selEnd;
     };
-    const QColor text = palette().color(QPalette::Text);
-    const QColor highlightedText = palette().color(QPalette::HighlightedText);
+    QString run;
+    int runX = 0;
+    const auto flush = [&] {
+        if (!run.isEmpty()) painter.drawText(runX, y + ascent_, run);
+        run.clear();
+    };
     std::size_t i = 0;
     while (i < row.cells.size()) {
         const bool isSelected = selected(i);
-        const bool asRun = DrawsAsRun(row.cells[i]);
         std::size_t end = i + 1;
-        if (asRun) {
-            while (end < row.cells.size() && selected(end) == isSelected &&
-                   DrawsAsRun(row.cells[end]))
-                ++end;
-        }
+        while (end < row.cells.size() && selected(end) == isSelected) ++end;
         const LogCell& last = row.cells[end - 1];
         const int x = kMargin + row.cells[i].column * columnWidth_;
-        const QRect cells(x, y, (last.column + last.width - row.cells[i].column) * columnWidth_,
-                          rowHeight_);
-        if (isSelected) painter.fillRect(cells, palette().highlight());
-        painter.setPen(isSelected ? highlightedText : text);
-        if (asRun) {
-            QString glyphs;
-            glyphs.reserve(static_cast<qsizetype>(end - i));
-            for (std::size_t k = i; k < end; ++k) glyphs.append(QChar(row.cells[k].glyph));
-            painter.drawText(x, y + ascent_, glyphs);
-        } else {
-            painter.drawText(cells, Qt::AlignCenter, QString(QChar(row.cells[i].glyph)));
+        if (isSelected) {
+            painter.fillRect(
+                QRect(x, y, (last.column + last.width - row.cells[i].column) * columnWidth_,
+                      rowHeight_),
+                palette().highlight());
         }
+        painter.setPen(palette().color(isSelected ? QPalette::HighlightedText : QPalette::Text));
+        for (std::size_t k = i; k < end; ++k) {
+            const LogCell& cell = row.cells[k];
+            if (run.isEmpty()) runX = kMargin + cell.column * columnWidth_;
+            const Glyph& glyph = GlyphOf(cell);
+            if (glyph.fitsCell) {
+                run.append(QChar(cell.glyph));
+                continue;
+            }
+            const LogCell blank{cell.text, cell.width == 2 ? u'\u3000' : u' ', cell.column,
+                                cell.width};
+            if (GlyphOf(blank).fitsCell) {
+                run.append(QChar(blank.glyph));
+            } else {
+                flush();
+            }
+            painter.drawStaticText(kMargin + cell.column * columnWidth_ + glyph.offset, y,
+                                   glyph.alone);
+        }
+        flush();
         i = end;
     }
     // A selected line break shows as one selected cell after the row's text.
@@ -301,7 +346,8 @@ void CommLogMemo::DrawRow(QPainter& painter, const LogRow& row, int y, bool with
         const int column = index < row.cells.size() ? row.cells[index].column
                            : row.cells.empty()      ? 0
                                                : row.cells.back().column + row.cells.back().width;
-        painter.fillRect(QRect(kMargin + column * columnWidth_, y, 1, rowHeight_), text);
+        painter.fillRect(QRect(kMargin + column * columnWidth_, y, 1, rowHeight_),
+                         palette().text());
     }
 }
 
@@ -312,7 +358,7 @@ void CommLogMemo::resizeEvent(QResizeEvent* event) {
     if (!layout_) return UpdateScrollBar();
     const bool atEnd = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     const std::uint64_t topOffset = layout_->Rows(FirstVisibleRow(), 1).front().start;
-    layout_->SetColumns(Columns());
+    FitLayoutsToWidth();
     UpdateScrollBar();
     verticalScrollBar()->setValue(atEnd ? verticalScrollBar()->maximum()
                                         : ClampToInt(layout_->RowOf(topOffset)));
@@ -322,7 +368,7 @@ void CommLogMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         UpdateMetrics();
-        if (layout_) layout_->SetColumns(Columns());
+        if (layout_) FitLayoutsToWidth();
         UpdateScrollBar();
         viewport()->update();
     }

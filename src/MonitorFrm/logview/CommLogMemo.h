@@ -8,7 +8,9 @@
 
 #include <QAbstractScrollArea>
 #include <QPainter>
+#include <QStaticText>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,7 +75,8 @@ class CommLogMemo : public QAbstractScrollArea {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    void Relayout();
+    void FitLayoutToWidth(TLogDisplayMode mode);
+    void FitLayoutsToWidth();
     void UpdateMetrics();
     void UpdateScrollBar();
     void ScrollToEnd();
@@ -82,17 +85,24 @@ class CommLogMemo : public QAbstractScrollArea {
     std::uint64_t FirstVisibleRow() const;
     void MoveCaret(std::uint64_t anchor, std::uint64_t caret);
     void DrawRow(QPainter& painter, const LogRow& row, int y, bool withCaret) const;
-    bool DrawsAsRun(const LogCell& cell) const;
+    struct Glyph {
+        bool fitsCell = false;
+        QStaticText alone;  // for a glyph that does not fit its cell
+        int offset = 0;     // from the cell's left edge to that glyph
+    };
+    const Glyph& GlyphOf(const LogCell& cell) const;
 
     const ReceiveLog* log_ = nullptr;
     TLogDisplayMode mode_ = dmHex;
-    std::unique_ptr<LogLayout> layout_;
+    std::array<std::unique_ptr<LogLayout>, 3> layouts_;  // by mode
+    std::array<int, 3> layoutColumns_{};                 // the width each was laid out for
+    LogLayout* layout_ = nullptr;                        // the one of the current mode
     std::uint64_t anchor_ = 0;
     std::uint64_t caret_ = 0;
     int columnWidth_ = 8;
     int rowHeight_ = 16;
     int ascent_ = 14;
-    mutable std::unordered_map<char16_t, bool> fitsCell_;
+    mutable std::unordered_map<std::uint32_t, Glyph> glyphs_;  // by glyph and cell width
 };
 
 }  // namespace tarvik

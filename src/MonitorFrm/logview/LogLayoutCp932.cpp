@@ -16,10 +16,6 @@ constexpr char16_t kReplacement = u'\uFFFD';
 constexpr char16_t kControlPictures = u'\u2400';  // U+2400 + control code
 constexpr char16_t kDeletePicture = u'\u2421';
 
-bool IsTrailByte(int byte) {
-    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
 // The one UTF-16 character that `bytes` decode to, or U+FFFD.
 char16_t DecodeOne(std::string_view bytes) {
     std::string utf8;
@@ -75,7 +71,7 @@ class Cp932Table {
         for (int lead = kFirstLead; lead < 0xFD; ++lead) {
             if (!IsCp932LeadByte(static_cast<std::uint8_t>(lead))) continue;
             for (int trail = kFirstTrail; trail < 0xFD; ++trail) {
-                if (!IsTrailByte(trail)) continue;
+                if (!IsCp932TrailByte(trail)) continue;
                 const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 doubles_[static_cast<std::size_t>(lead - kFirstLead) * kTrails +
                          static_cast<std::size_t>(trail - kFirstTrail)] = DecodeOne({pair, 2});
@@ -89,14 +85,18 @@ class Cp932Table {
 
 }  // namespace
 
-bool TextUnitNeedsNext(std::uint8_t byte) {
-    return byte == kCR || IsCp932LeadByte(byte);
-}
-
-TextUnit ClassifyTextUnit(std::uint8_t byte, int next) {
-    if (byte == kCR && next == kLF) return {2, 0, true};
-    if (IsCp932LeadByte(byte) && IsTrailByte(next)) return {2, 2, false};
-    return {1, 1, false};
+const std::array<TextByteKind, 256>& TextByteKinds() {
+    static const std::array<TextByteKind, 256> kinds = [] {
+        std::array<TextByteKind, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            table[byte] = byte == kCR             ? kCarriageReturn
+                          : IsCp932LeadByte(byte) ? kLeadByte
+                                                  : kSingleByte;
+        }
+        return table;
+    }();
+    return kinds;
 }
 
 TextChar DecodeTextUnit(std::uint8_t byte, int next) {
@@ -105,7 +105,7 @@ TextChar DecodeTextUnit(std::uint8_t byte, int next) {
     if (byte == 0x7F) return {byte, kDeletePicture};
     const auto& table = Cp932Table::Get();
     if (IsCp932LeadByte(byte)) {
-        if (!IsTrailByte(next)) return {kReplacement, kReplacement};
+        if (!IsCp932TrailByte(next)) return {kReplacement, kReplacement};
         const char16_t c = table.Double(byte, static_cast<std::uint8_t>(next));
         return {c, c};
     }

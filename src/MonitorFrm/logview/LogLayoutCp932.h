@@ -5,6 +5,7 @@
 // (one column), and a CR LF pair breaks the row. The structure follows from the
 // bytes alone; the Unicode character is looked up only for what is shown.
 
+#include <array>
 #include <cstdint>
 
 namespace tarvik {
@@ -18,17 +19,36 @@ struct TextUnit {
     std::uint8_t Characters() const { return lineBreak ? 2 : 1; }
 };
 
-// True when what `byte` starts depends on the byte after it (a lead byte or CR).
-bool TextUnitNeedsNext(std::uint8_t byte);
-
-// The unit that starts with `byte`; `next` is the byte after it, or -1 when
-// there is none (a lead byte or CR at the end then stands alone).
-TextUnit ClassifyTextUnit(std::uint8_t byte, int next);
-
 struct TextChar {
     char16_t text;   // the character: U+FFFD for what CP932 cannot decode, U+2400 for NUL
     char16_t glyph;  // what is drawn: control characters as their visible symbols
 };
+
+// What a byte means for the layout, by table for the fast scan: most bytes are
+// one half-width character on their own; a lead byte or CR needs the next byte.
+enum TextByteKind : std::uint8_t { kSingleByte, kLeadByte, kCarriageReturn };
+const std::array<TextByteKind, 256>& TextByteKinds();
+
+constexpr bool IsCp932TrailByte(int byte) {
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+// The unit that starts with a byte of `kind`; `next` is the byte after it, or
+// -1 when there is none (a lead byte or CR at the end then stands alone).
+constexpr TextUnit ClassifyTextUnit(TextByteKind kind, int next) {
+    if (kind == kLeadByte && IsCp932TrailByte(next)) return {2, 2, false};
+    if (kind == kCarriageReturn && next == 0x0A) return {2, 0, true};
+    return {1, 1, false};
+}
+
+// True when what `byte` starts depends on the byte after it (a lead byte or CR).
+inline bool TextUnitNeedsNext(std::uint8_t byte) {
+    return TextByteKinds()[byte] != kSingleByte;
+}
+
+inline TextUnit ClassifyTextUnit(std::uint8_t byte, int next) {
+    return ClassifyTextUnit(TextByteKinds()[byte], next);
+}
 
 // The character of a unit that is not a line break.
 TextChar DecodeTextUnit(std::uint8_t byte, int next);

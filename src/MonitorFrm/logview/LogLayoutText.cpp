@@ -22,9 +22,13 @@ void TextLayout::Reset() {
     Extend();
 }
 
-bool TextLayout::Advance(Place& place, TextUnit unit) const {
+namespace {
+
+// Moves `place` over `unit` in rows of `columns`; true when the unit wrapped
+// onto a new row.
+inline bool Step(TextLayout::Place& place, TextUnit unit, std::uint64_t columns) {
     bool wrapped = false;
-    if (unit.width > 0 && place.column > 0 && place.column + unit.width > columns_) {
+    if (unit.width > 0 && place.column > 0 && place.column + unit.width > columns) {
         ++place.row;
         place.column = 0;
         wrapped = true;
@@ -39,24 +43,77 @@ bool TextLayout::Advance(Place& place, TextUnit unit) const {
     return wrapped;
 }
 
+}  // namespace
+
+bool TextLayout::Advance(Place& place, TextUnit unit) const {
+    return Step(place, unit, columns_);
+}
+
+void TextLayout::Append(TextUnit unit) {
+    const Place before = end_;
+    const bool wrapped = Step(end_, unit, columns_);
+    if (end_.row != before.row && end_.row % kCheckpointRows == 0)
+        checkpoints_.push_back(wrapped ? Checkpoint{before.byte, before.chars}
+                                       : Checkpoint{end_.byte, end_.chars});
+}
+
+// The same as Append for every unit of the run, kept in registers: this loop
+// lays out the whole log on a switch to text mode. Single bytes that still fit
+// on the current row are taken together.
+std::size_t TextLayout::AppendRun(std::span<const std::uint8_t> run) {
+    const auto& kinds = TextByteKinds();
+    const std::uint8_t* const bytes = run.data();
+    const std::size_t size = run.size();
+    const std::uint64_t columns = columns_;
+    Place at = end_;
+    std::size_t i = 0;
+    while (i < size) {
+        const std::uint64_t room = at.column < columns ? columns - at.column : 0;
+        const std::size_t limit =
+            i + static_cast<std::size_t>(std::min<std::uint64_t>(room, size - i));
+        std::size_t single = i;
+        while (single < limit && kinds[bytes[single]] == kSingleByte) ++single;
+        const std::uint64_t taken = single - i;
+        at.byte += taken;
+        at.chars += taken;
+        at.column += taken;
+        i = single;
+        if (i == size) break;
+
+        const TextByteKind kind = kinds[bytes[i]];
+        TextUnit unit{1, 1, false};
+        if (kind != kSingleByte) {
+            if (i + 1 == size) break;
+            unit = ClassifyTextUnit(kind, bytes[i + 1]);
+        }
+        const Place before = at;
+        const bool wrapped = Step(at, unit, columns);
+        if (at.row != before.row && at.row % kCheckpointRows == 0)
+            checkpoints_.push_back(wrapped ? Checkpoint{before.byte, before.chars}
+                                           : Checkpoint{at.byte, at.chars});
+        i += unit.bytes;
+    }
+    end_ = at;
+    return i;
+}
+
 void TextLayout::Extend() {
     if (log_->ByteCount() < end_.byte) return Reset();
     pending_ = false;
     LogByteStream stream(*log_, end_.byte);
     while (!stream.AtEnd()) {
-        const std::uint8_t byte = stream.Peek();
-        const int next = TextUnitNeedsNext(byte) ? stream.PeekSecond() : 0;
+        const auto run = stream.Run();
+        const std::size_t used = AppendRun(run);
+        stream.Advance(used);
+        if (used == run.size()) continue;
+        // The last byte of the run pairs with the first of the next entry, if any.
+        const int next = stream.PeekSecond();
         if (next < 0) {
             pending_ = true;
-            break;
+            return;
         }
-        const TextUnit unit = ClassifyTextUnit(byte, next);
-        const std::uint64_t rowBefore = end_.row;
-        const Place before = end_;
-        const bool wrapped = Advance(end_, unit);
-        if (end_.row != rowBefore && end_.row % kCheckpointRows == 0)
-            checkpoints_.push_back(wrapped ? Checkpoint{before.byte, before.chars}
-                                           : Checkpoint{end_.byte, end_.chars});
+        const TextUnit unit = ClassifyTextUnit(stream.Peek(), next);
+        Append(unit);
         stream.Advance(unit.bytes);
     }
 }

@@ -7,6 +7,7 @@
 // row, which is kept with its byte and character offset.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "MonitorFrm/logview/LogLayout.h"
@@ -46,6 +47,11 @@ class TextLayout final : public LogLayout {
 
     // Moves `place` over `unit`; true when the unit was put on a new row.
     bool Advance(Place& place, TextUnit unit) const;
+    // Lays out `unit` at the end of the layout.
+    void Append(TextUnit unit);
+    // Lays out the whole units that lie in `run`; returns the bytes used (short
+    // of the run's end only by a last byte that needs the byte after it).
+    std::size_t AppendRun(std::span<const std::uint8_t> run);
     Place CheckpointBefore(std::uint64_t row) const;
     Place CheckpointBeforeOffset(std::uint64_t offset) const;
     // Visits each unit from `from` to the end of the log (a lead byte or CR at

@@ -144,6 +144,28 @@ TEST_F(CommLogMemoTest, RowsWrapAtTheViewsWidthAndFollowAResize) {
     EXPECT_TRUE(FollowsTheEnd());
 }
 
+// Above a few megabytes the modes not shown are laid out for a new width only
+// when they are shown next; they must then wrap as a view made at that width.
+TEST_F(CommLogMemoTest, ModeShownAfterAResizeWrapsAtTheNewWidth) {
+    Bytes line(1000, 'A');
+    line.push_back(0x0D);
+    line.push_back(0x0A);
+    for (int i = 0; i < 1100; ++i) Receive(line);
+    memo_.resize(300, 300);
+    QApplication::processEvents();
+    CommLogMemo fresh;
+    fresh.resize(300, 300);
+    fresh.SetLog(&log_);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    for (auto mode : {dmText, dmCharacter, dmHex}) {
+        memo_.SetMode(mode);
+        fresh.SetMode(mode);
+        for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{5000}, memo_.TextLength() - 1})
+            EXPECT_EQ(memo_.RowRange(offset), fresh.RowRange(offset)) << mode << " at " << offset;
+    }
+}
+
 // One paint: the visible rows are drawn, the selection is highlighted and the
 // rows below the text stay blank.
 TEST_F(CommLogMemoTest, PaintsTheVisibleRowsAndTheSelection) {
