@@ -10,7 +10,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth x11-apps xdotool imagemagick at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64 wine wine64
+  g++-mingw-w64-x86-64 wine wine64 python3
 )
 
 missing=()

@@ -27,3 +27,6 @@ ASAN_OPTIONS=detect_leaks=1 build_and_test build/asan "" -DCMAKE_BUILD_TYPE=Debu
 echo "== ThreadSanitizer (engine, messaging, ports)"
 TSAN_OPTIONS=halt_on_error=1 build_and_test build/tsan "tsan" -DCMAKE_BUILD_TYPE=Debug \
   -DTARVIK_SANITIZE=thread -DTARVIK_GUI=OFF -DTARVIK_BENCH=OFF
+
+echo "== Win32 (MinGW-w64 build, smoke run under Wine)"
+bash scripts/win32-check.sh

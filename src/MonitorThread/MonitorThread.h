@@ -4,15 +4,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "MonitorThread/CommMessages.h"
 #include "MonitorThread/LineSettings.h"
 #include "platform/comm/CommPort.h"
 #include "platform/messaging/Message.h"
 #include "platform/messaging/MessageTarget.h"
+#include "platform/messaging/ThreadMessageQueue.h"
 
 namespace tarvik {
 
@@ -25,8 +30,10 @@ struct EngineEnvironment {
 };
 EngineEnvironment DefaultEngineEnvironment();
 
+class MonitorCycle;
+
 class TMonitorThread {
-public:
+  public:
     // Starts the thread at once unless `CreateSuspended` (then Resume starts it).
     // Throws std::system_error when the thread cannot be created.
     TMonitorThread(bool CreateSuspended, int port, const LineSettings& settings,
@@ -47,9 +54,35 @@ public:
     // When set, the engine deletes itself after Execute has returned.
     std::atomic<bool> FreeOnTerminate{false};
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+  private:
+    enum class StartState { Suspended, Running, Cancelled };
+
+    void ThreadMain() noexcept;
+    bool WaitForStart();
+    void Execute();
+    bool ConfigurePort(comm::CommPort& port);
+    void RunCycles(comm::CommPort& port);
+    void RunCycle(MonitorCycle& cycle);
+    void CollectCommands(MonitorCycle& cycle);
+    void ReportSystemError();
+    static bool FormatSystemError(std::string& text);
+    void AppendCommErrorTexts(comm::DWORD errors);
+    void SendStatus(const comm::COMSTAT* status, const char* text);
+    void SendReceived(const ReceivedChunk& chunk);
+    void SendAborted();
+
+    int FPortNumber;
+    LineSettings FSettings;
+    WindowHandle FWindow;
+    std::string FStatusText;
+
+    EngineEnvironment FEnvironment;
+    ThreadMessageQueue FQueue;
+    std::atomic<bool> FTerminated{false};
+    std::mutex FStartMutex;
+    std::condition_variable FStartChanged;
+    StartState FStartState = StartState::Suspended;
+    std::thread FHandle;
 };
 
 }  // namespace tarvik

@@ -18,12 +18,7 @@ constexpr char16_t kDeletePicture = u'\u2421';
 
 // The one UTF-16 character that `bytes` decode to, or U+FFFD.
 char16_t DecodeOne(std::string_view bytes) {
-    std::string utf8;
-    try {
-        utf8 = Cp932ToUtf8(bytes);
-    } catch (const std::exception&) {
-        return kReplacement;
-    }
+    const std::string utf8 = Cp932ToUtf8(bytes);
     const auto u = [&](std::size_t i) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i]));
     };
@@ -71,7 +66,7 @@ class Cp932Table {
         for (int lead = kFirstLead; lead < 0xFD; ++lead) {
             if (!IsCp932LeadByte(static_cast<std::uint8_t>(lead))) continue;
             for (int trail = kFirstTrail; trail < 0xFD; ++trail) {
-                if (!IsCp932TrailByte(trail)) continue;
+                if (!IsCp932TrailByte(static_cast<std::uint8_t>(trail))) continue;
                 const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 doubles_[static_cast<std::size_t>(lead - kFirstLead) * kTrails +
                          static_cast<std::size_t>(trail - kFirstTrail)] = DecodeOne({pair, 2});
@@ -105,7 +100,8 @@ TextChar DecodeTextUnit(std::uint8_t byte, int next) {
     if (byte == 0x7F) return {byte, kDeletePicture};
     const auto& table = Cp932Table::Get();
     if (IsCp932LeadByte(byte)) {
-        if (!IsCp932TrailByte(next)) return {kReplacement, kReplacement};
+        if (next < 0 || !IsCp932TrailByte(static_cast<std::uint8_t>(next)))
+            return {kReplacement, kReplacement};
         const char16_t c = table.Double(byte, static_cast<std::uint8_t>(next));
         return {c, c};
     }

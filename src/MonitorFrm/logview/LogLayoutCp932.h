@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/codepage/Cp932.h"
+
 namespace tarvik {
 
 // One unit of text: a character, or the two bytes CR LF.
@@ -29,14 +31,11 @@ struct TextChar {
 enum TextByteKind : std::uint8_t { kSingleByte, kLeadByte, kCarriageReturn };
 const std::array<TextByteKind, 256>& TextByteKinds();
 
-constexpr bool IsCp932TrailByte(int byte) {
-    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
 // The unit that starts with a byte of `kind`; `next` is the byte after it, or
 // -1 when there is none (a lead byte or CR at the end then stands alone).
 constexpr TextUnit ClassifyTextUnit(TextByteKind kind, int next) {
-    if (kind == kLeadByte && IsCp932TrailByte(next)) return {2, 2, false};
+    if (kind == kLeadByte && next >= 0 && IsCp932TrailByte(static_cast<std::uint8_t>(next)))
+        return {2, 2, false};
     if (kind == kCarriageReturn && next == 0x0A) return {2, 0, true};
     return {1, 1, false};
 }

@@ -1,0 +1,189 @@
+// Measures the Linux tty backend against the bare tty:
+//  1. throughput from a pseudo-terminal's far end to ReadFile (event wait,
+//     ClearCommError, a read of cbInQue bytes, as the engine does but
+//     without its 200 ms pause), against a plain poll()/read() loop on a
+//     pseudo-terminal, alternating in the same run;
+//  2. CPU time of an open, idle port with a pending event wait.
+//
+// Usage: tarvik_comm_bench [MiB per round (64)] [rounds (5)] [idle seconds (10)]
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/comm/CommConstants.h"
+#include "platform/comm/SystemError.h"
+#include "platform/comm/posix/TtyPort.h"
+
+namespace {
+
+using namespace tarvik::comm;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMiB = 1u << 20;
+constexpr std::size_t kPiece = 64 * 1024;
+
+struct Pty {
+    Pty() {
+        char name[128] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
+        path = name;
+        termios tty{};
+        tcgetattr(slave, &tty);
+        cfmakeraw(&tty);
+        tcsetattr(slave, TCSANOW, &tty);
+    }
+    ~Pty() {
+        close(master);
+        close(slave);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    int master = -1;
+    int slave = -1;
+    std::string path;
+};
+
+void SendFromFarEnd(int master, std::size_t total) {
+    std::vector<std::uint8_t> piece(kPiece);
+    for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<std::uint8_t>(i * 7);
+    std::size_t sent = 0;
+    while (sent < total) {
+        const ssize_t count = write(master, piece.data(), std::min(piece.size(), total - sent));
+        if (count < 0) throw std::runtime_error("far end write failed");
+        sent += static_cast<std::size_t>(count);
+    }
+}
+
+double MegabytesPerSecond(std::size_t bytes, Clock::duration elapsed) {
+    return static_cast<double>(bytes) / 1e6 / std::chrono::duration<double>(elapsed).count();
+}
+
+double PlainReadRound(std::size_t total) {
+    Pty pty;
+    const int fd = pty.slave;
+    std::vector<std::uint8_t> buffer(kPiece);
+    const auto start = Clock::now();
+    std::thread farEnd(SendFromFarEnd, pty.master, total);
+    std::size_t received = 0;
+    while (received < total) {
+        pollfd wait{fd, POLLIN, 0};
+        poll(&wait, 1, -1);
+        const ssize_t count = read(fd, buffer.data(), buffer.size());
+        if (count > 0) received += static_cast<std::size_t>(count);
+    }
+    const auto elapsed = Clock::now() - start;
+    farEnd.join();
+    return MegabytesPerSecond(total, elapsed);
+}
+
+std::unique_ptr<posix::TtyPort> OpenConfigured(const std::string& path) {
+    auto port = posix::OpenTtyPort(path);
+    if (!port) throw std::runtime_error("open: " + LastErrorText().value_or(""));
+    DCB dcb;
+    port->GetCommState(dcb);
+    dcb.BaudRate = 115200;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    COMMTIMEOUTS timeouts;
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    if (!port->SetCommState(dcb) || !port->SetCommTimeouts(timeouts) ||
+        !port->SetCommMask(EV_RXCHAR)) {
+        throw std::runtime_error("configure: " + LastErrorText().value_or(""));
+    }
+    return port;
+}
+
+double PortReadRound(std::size_t total) {
+    Pty pty;
+    auto port = OpenConfigured(pty.path);
+    OVERLAPPED wait;
+    wait.hEvent = std::make_shared<Event>();
+    OVERLAPPED read;
+    read.hEvent = std::make_shared<Event>();
+    DWORD mask = 0;
+    const auto start = Clock::now();
+    std::thread farEnd(SendFromFarEnd, pty.master, total);
+    std::size_t received = 0;
+    while (received < total) {
+        if (!port->WaitCommEvent(mask, wait)) wait.hEvent->Wait();
+        DWORD errors = 0;
+        COMSTAT stat;
+        port->ClearCommError(errors, stat);
+        std::vector<std::uint8_t> buffer(stat.cbInQue);
+        DWORD transferred = 0;
+        port->ReadFile(buffer.data(), stat.cbInQue, transferred, read);
+        port->GetOverlappedResult(read, transferred, true);
+        received += transferred;
+    }
+    const auto elapsed = Clock::now() - start;
+    farEnd.join();
+    return MegabytesPerSecond(total, elapsed);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::chrono::microseconds ProcessCpuTime() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
+    const auto micros = usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    return std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
+}
+
+void IdleRound(int seconds) {
+    Pty pty;
+    auto port = OpenConfigured(pty.path);
+    OVERLAPPED wait;
+    wait.hEvent = std::make_shared<Event>();
+    DWORD mask = 0;
+    port->WaitCommEvent(mask, wait);  // pending, as the engine keeps it
+    const auto threadBefore = port->IoThreadCpuTime();
+    const auto processBefore = ProcessCpuTime();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto threadUsed = port->IoThreadCpuTime() - threadBefore;
+    const auto processUsed = ProcessCpuTime() - processBefore;
+    port->CancelIo();
+    std::printf("idle port, %d s: I/O thread %.1f us CPU, whole process %.1f us CPU\n", seconds,
+                std::chrono::duration<double, std::micro>(threadUsed).count(),
+                std::chrono::duration<double, std::micro>(processUsed).count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 10;
+    const std::size_t total = mib * kMiB;
+
+    std::vector<double> plain;
+    std::vector<double> port;
+    for (int round = 0; round < rounds; ++round) {
+        plain.push_back(PlainReadRound(total));
+        port.push_back(PortReadRound(total));
+        std::printf("round %d: plain read() %.0f MB/s, port ReadFile %.0f MB/s\n", round + 1,
+                    plain.back(), port.back());
+    }
+    std::printf("median of %d rounds of %zu MiB: plain read() %.0f MB/s, port ReadFile %.0f MB/s\n",
+                rounds, mib, Median(plain), Median(port));
+    IdleRound(idleSeconds);
+    return 0;
+}

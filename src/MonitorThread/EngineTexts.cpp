@@ -1,0 +1,53 @@
+#include "MonitorThread/EngineTexts.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/codepage/Cp932.h"
+#include "platform/comm/CommConstants.h"
+
+namespace tarvik {
+
+namespace {
+
+std::string Convert(std::string_view utf8) {
+    auto text = Utf8ToCp932(utf8);
+    if (!text) throw std::logic_error("engine text without a CP932 form: " + std::string(utf8));
+    return std::move(*text);
+}
+
+EngineTexts ConvertAll() {
+    using namespace comm;
+    return EngineTexts{
+        .openFailed = Convert("COMポートがオープンできません"),
+        .getCommStateFailed = Convert("デバイス設定の取得に失敗しました"),
+        .setCommStateFailed = Convert("デバイスの設定に失敗しました"),
+        .setTimeoutsFailed = Convert("タイムアウトの設定に失敗しました"),
+        .setMaskFailed = Convert("受信イベント監視の設定に失敗しました"),
+        .engineFailed = Convert("通信監視中に異常が発生したため中断しました"),
+        .lineErrors = {{
+            // The comma of the first text is the half-width ideographic comma U+FF64.
+            {CE_MODE, Convert("要求されたモードがサポートされていないか､ハンドルが無効です")},
+            {CE_BREAK, Convert("ハードウェアがブレーク条件を検出しました")},
+            {CE_FRAME, Convert("ハードウェアがフレーミングエラーを検出しました")},
+            {CE_IOE, Convert("デバイスとの通信中にI/Oエラーが発生しました")},
+            {CE_OOP, Convert("パラレルデバイスが用紙切れであることを警告しました")},
+            {CE_OVERRUN, Convert("文字バッファがいっぱいです")},
+            {CE_RXOVER, Convert("入力バッファのオーバーフローが発生しました")},
+            {CE_RXPARITY, Convert("ハードウェアがパリティーエラーを検出しました")},
+            {CE_TXFULL, Convert("出力バッファがいっぱいです")},
+            {CE_DNS, Convert("パラレルデバイスが選択されていません")},
+            {CE_PTO, Convert("パラレルデバイス上でタイムアウトになりました")},
+        }},
+    };
+}
+
+}  // namespace
+
+const EngineTexts& Texts() {
+    static const EngineTexts texts = ConvertAll();
+    return texts;
+}
+
+}  // namespace tarvik

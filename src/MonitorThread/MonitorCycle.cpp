@@ -1,0 +1,131 @@
+#include "MonitorThread/MonitorCycle.h"
+
+#include <algorithm>
+
+#include "platform/comm/CommConstants.h"
+#include "platform/comm/SystemError.h"
+
+namespace tarvik {
+
+using comm::DWORD;
+
+MonitorCycle::MonitorCycle(comm::CommPort& port) : port_(port) {
+    waitRecord_.hEvent = std::make_shared<comm::Event>();
+    readRecord_.hEvent = std::make_shared<comm::Event>();
+    writeRecord_.hEvent = std::make_shared<comm::Event>();
+}
+
+MonitorCycle::~MonitorCycle() {
+    EndPendingIo();
+}
+
+bool MonitorCycle::IssueWait() {
+    if (port_.WaitCommEvent(eventMask_, waitRecord_) ||
+        comm::GetLastError() == comm::ERROR_IO_PENDING) {
+        waitPending_ = true;
+    }
+    return waitPending_;
+}
+
+void MonitorCycle::CarryOut(const ThreadMessage& command) {
+    if (command.message != WM_COMM_COMMAND) return;
+    switch (command.wParam) {
+        case COMM_CMD_WRITE: {
+            std::unique_ptr<WriteRequest> request(reinterpret_cast<WriteRequest*>(command.lParam));
+            if (!request) return;
+            writes_.push_back(std::move(request));
+            AdvanceWrites();
+            return;
+        }
+        case COMM_CMD_ESCAPE:
+            port_.EscapeCommFunction(static_cast<DWORD>(command.lParam));
+            return;
+        case COMM_CMD_PURGE: {
+            const auto flags = static_cast<DWORD>(command.lParam);
+            port_.PurgeComm(flags);
+            // The writes queued behind the one under way count as issued:
+            // a transmit abort ends them too, unsent.
+            if ((flags & comm::PURGE_TXABORT) != 0) DropQueuedWrites();
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void MonitorCycle::AdvanceWrites() {
+    while (!writes_.empty()) {
+        if (!writeInFlight_) {
+            StartWrite();
+            continue;
+        }
+        DWORD transferred = 0;
+        if (!port_.GetOverlappedResult(writeRecord_, transferred, false) &&
+            comm::GetLastError() == comm::ERROR_IO_INCOMPLETE) {
+            return;
+        }
+        // Sent, aborted or failed: the write has ended and its bytes are free.
+        writeInFlight_ = false;
+        writes_.pop_front();
+    }
+}
+
+void MonitorCycle::StartWrite() {
+    const ByteBuffer& bytes = writes_.front()->bytes;
+    DWORD transferred = 0;
+    if (port_.WriteFile(bytes.data(), static_cast<DWORD>(bytes.size()), transferred,
+                        writeRecord_) ||
+        comm::GetLastError() == comm::ERROR_IO_PENDING) {
+        writeInFlight_ = true;
+    } else {
+        writes_.pop_front();
+    }
+}
+
+void MonitorCycle::DropQueuedWrites() {
+    const auto keep = writeInFlight_ ? 1 : 0;
+    writes_.erase(writes_.begin() + keep, writes_.end());
+}
+
+bool MonitorCycle::ClearCommError() {
+    errors_ = 0;
+    status_ = comm::COMSTAT{};
+    return port_.ClearCommError(errors_, status_);
+}
+
+MonitorCycle::WaitResult MonitorCycle::CheckWait() {
+    DWORD transferred = 0;
+    if (port_.GetOverlappedResult(waitRecord_, transferred, false)) {
+        waitPending_ = false;
+        return WaitResult::Completed;
+    }
+    if (comm::GetLastError() == comm::ERROR_IO_INCOMPLETE) return WaitResult::Pending;
+    waitPending_ = false;
+    return WaitResult::Failed;
+}
+
+const ReceivedChunk& MonitorCycle::ReadChunk() {
+    const DWORD count = status_.cbInQue;
+    chunk_.bytes.resize(count);
+    DWORD transferred = 0;
+    if (port_.ReadFile(chunk_.bytes.data(), count, transferred, readRecord_) ||
+        comm::GetLastError() == comm::ERROR_IO_PENDING) {
+        port_.GetOverlappedResult(readRecord_, transferred, true);
+    }
+    chunk_.bytes.resize(std::min(transferred, count));
+    return chunk_;
+}
+
+void MonitorCycle::EndPendingIo() {
+    if (waitPending_ || writeInFlight_) {
+        port_.CancelIo();
+        DWORD transferred = 0;
+        if (waitPending_) port_.GetOverlappedResult(waitRecord_, transferred, true);
+        if (writeInFlight_) port_.GetOverlappedResult(writeRecord_, transferred, true);
+        waitPending_ = false;
+        writeInFlight_ = false;
+    }
+    writes_.clear();
+}
+
+}  // namespace tarvik

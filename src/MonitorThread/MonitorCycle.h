@@ -1,0 +1,73 @@
+#pragma once
+
+// The working state of the engine's cycle and the port calls it makes: the
+// background wait for received characters, the window's commands, the line
+// status, the read of what arrived, and the ending of whatever is still
+// under way.
+
+#include <deque>
+#include <memory>
+
+#include "MonitorThread/CommMessages.h"
+#include "platform/comm/CommPort.h"
+#include "platform/messaging/Message.h"
+
+namespace tarvik {
+
+class MonitorCycle {
+  public:
+    // Creates the three records (wait, read, write) with their events.
+    explicit MonitorCycle(comm::CommPort& port);
+    // Ends what is still under way before anything is released.
+    ~MonitorCycle();
+    MonitorCycle(const MonitorCycle&) = delete;
+    MonitorCycle& operator=(const MonitorCycle&) = delete;
+
+    bool WaitPending() const { return waitPending_; }
+    // Issues the wait for EV_RXCHAR; false when it could not be started (the
+    // last error tells why).
+    bool IssueWait();
+
+    // Carries out one WM_COMM_COMMAND; takes over a write request.
+    void CarryOut(const ThreadMessage& command);
+    // Releases writes that have ended and starts the next queued one.
+    void AdvanceWrites();
+
+    // Fills the error word and the line status; false when the driver could
+    // not say (the last error tells why).
+    bool ClearCommError();
+    comm::DWORD Errors() const { return errors_; }
+    const comm::COMSTAT& Status() const { return status_; }
+
+    enum class WaitResult { Pending, Completed, Failed };
+    // Looks at the wait without waiting. A wait that completed or failed is
+    // no longer pending; after a failure the last error tells why.
+    WaitResult CheckWait();
+
+    // Reads exactly the cbInQue bytes of the last line status into the chunk.
+    const ReceivedChunk& ReadChunk();
+
+    // Cancels the wait and the write under way and waits until both have
+    // ended; write requests not yet sent are released unsent.
+    void EndPendingIo();
+
+  private:
+    void StartWrite();
+    void DropQueuedWrites();
+
+    comm::CommPort& port_;
+    bool waitPending_ = false;
+    comm::DWORD eventMask_ = 0;
+    comm::OVERLAPPED waitRecord_;
+    comm::OVERLAPPED readRecord_;
+    comm::OVERLAPPED writeRecord_;
+    // The front request is the write under way while writeInFlight_ is set;
+    // the ones behind it wait their turn in posting order.
+    std::deque<std::unique_ptr<WriteRequest>> writes_;
+    bool writeInFlight_ = false;
+    ReceivedChunk chunk_;
+    comm::DWORD errors_ = 0;
+    comm::COMSTAT status_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,202 @@
+#include "MonitorThread/MonitorThread.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "MonitorThread/ApplyLineSettings.h"
+#include "MonitorThread/CommMessages.h"
+#include "MonitorThread/EngineTexts.h"
+#include "MonitorThread/MonitorCycle.h"
+#include "MonitorThread/OverlappedComm.h"
+#include "platform/comm/CommConstants.h"
+#include "platform/comm/SystemError.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::chrono::milliseconds kCyclePause{200};
+
+// Reads return at once with what the driver holds; writes have no time limit.
+constexpr comm::COMMTIMEOUTS kTimeouts{comm::MAXDWORD, 0, 0, 0, 0};
+
+// A write request left in the queue when the engine ends is released unsent.
+void ReleaseCommand(const ThreadMessage& msg) {
+    if (msg.message == WM_COMM_COMMAND && msg.wParam == COMM_CMD_WRITE) {
+        delete reinterpret_cast<WriteRequest*>(msg.lParam);
+    }
+}
+
+}  // namespace
+
+TMonitorThread::TMonitorThread(bool CreateSuspended, int port, const LineSettings& settings,
+                               WindowHandle window, EngineEnvironment environment)
+    : FPortNumber(port),
+      FSettings(settings),
+      FWindow(std::move(window)),
+      FEnvironment(std::move(environment)),
+      FQueue(ReleaseCommand) {
+    Texts();  // a text without a window form shows here, not in the running engine
+    FHandle = std::thread(&TMonitorThread::ThreadMain, this);
+    if (!CreateSuspended) Resume();
+}
+
+TMonitorThread::~TMonitorThread() {
+    // The engine's own thread has detached itself before it deletes the
+    // engine; an owner that deletes a running engine stops it first.
+    if (!FHandle.joinable()) return;
+    Terminate();
+    {
+        std::lock_guard lock(FStartMutex);
+        if (FStartState == StartState::Suspended) FStartState = StartState::Cancelled;
+    }
+    FStartChanged.notify_all();
+    FHandle.join();
+}
+
+void TMonitorThread::Resume() {
+    {
+        std::lock_guard lock(FStartMutex);
+        if (FStartState != StartState::Suspended) return;
+        FStartState = StartState::Running;
+    }
+    FStartChanged.notify_all();
+}
+
+void TMonitorThread::Terminate() {
+    FTerminated.store(true);
+}
+
+bool TMonitorThread::Terminated() const {
+    return FTerminated.load();
+}
+
+ThreadId TMonitorThread::ThreadID() const {
+    return FQueue.Id();
+}
+
+void TMonitorThread::WaitFor() {
+    if (FHandle.joinable()) FHandle.join();
+}
+
+bool TMonitorThread::WaitForStart() {
+    std::unique_lock lock(FStartMutex);
+    FStartChanged.wait(lock, [this] { return FStartState != StartState::Suspended; });
+    return FStartState == StartState::Running;
+}
+
+void TMonitorThread::ThreadMain() noexcept {
+    if (!WaitForStart()) return;
+    Execute();
+    FQueue.Close();
+    if (FreeOnTerminate.load()) {
+        FHandle.detach();
+        delete this;
+    }
+}
+
+void TMonitorThread::Execute() {
+    OverlappedComm comm;
+    try {
+        if (!comm.Open(BuildPortName(FPortNumber), FEnvironment.openPort)) {
+            SendStatus(nullptr, Texts().openFailed.c_str());
+            SendAborted();
+            return;
+        }
+        if (!ConfigurePort(comm.Port())) return;
+        RunCycles(comm.Port());
+    } catch (...) {
+        // Anything else (memory exhausted, a failing platform call that
+        // throws) ends the engine the way a failed start does, so the window
+        // stops using it. Pending I/O has been ended by the cycle's unwinding.
+        SendStatus(nullptr, Texts().engineFailed.c_str());
+        SendAborted();
+    }
+}
+
+bool TMonitorThread::ConfigurePort(comm::CommPort& port) {
+    try {
+        ApplyLineSettings(port, FSettings);
+        if (!port.SetCommTimeouts(kTimeouts)) throw std::runtime_error(Texts().setTimeoutsFailed);
+        if (!port.SetCommMask(comm::EV_RXCHAR)) throw std::runtime_error(Texts().setMaskFailed);
+        return true;
+    } catch (const std::runtime_error& e) {
+        FStatusText = e.what();
+        SendStatus(nullptr, FStatusText.c_str());
+        SendAborted();
+        return false;
+    }
+}
+
+void TMonitorThread::RunCycles(comm::CommPort& port) {
+    MonitorCycle cycle(port);
+    while (!Terminated()) {
+        FEnvironment.sleep(kCyclePause);
+        RunCycle(cycle);
+    }
+    cycle.EndPendingIo();
+}
+
+void TMonitorThread::RunCycle(MonitorCycle& cycle) {
+    if (!cycle.WaitPending() && !cycle.IssueWait()) return ReportSystemError();
+    CollectCommands(cycle);
+    // Without a line status this cycle neither reports one nor reads: a read
+    // sized from a stale count could take bytes the driver no longer holds.
+    if (!cycle.ClearCommError()) return ReportSystemError();
+    AppendCommErrorTexts(cycle.Errors());
+    SendStatus(&cycle.Status(), FStatusText.empty() ? nullptr : FStatusText.c_str());
+    switch (cycle.CheckWait()) {
+        case MonitorCycle::WaitResult::Pending:
+            return;
+        case MonitorCycle::WaitResult::Failed:
+            // Reported, and the wait is issued again next cycle, so reception
+            // does not stop for the rest of the run.
+            return ReportSystemError();
+        case MonitorCycle::WaitResult::Completed:
+            SendReceived(cycle.ReadChunk());
+            return;
+    }
+}
+
+void TMonitorThread::CollectCommands(MonitorCycle& cycle) {
+    ThreadMessage command;
+    while (FQueue.PeekMessageA(command, WM_COMM_COMMAND, WM_COMM_COMMAND)) cycle.CarryOut(command);
+    cycle.AdvanceWrites();
+}
+
+void TMonitorThread::ReportSystemError() {
+    FormatSystemError(FStatusText);
+    SendStatus(nullptr, FStatusText.c_str());
+}
+
+bool TMonitorThread::FormatSystemError(std::string& text) {
+    auto message = comm::LastErrorText();
+    if (!message) return false;
+    text = std::move(*message);
+    return true;
+}
+
+void TMonitorThread::AppendCommErrorTexts(comm::DWORD errors) {
+    FStatusText.clear();
+    for (const LineErrorText& entry : Texts().lineErrors) {
+        if ((errors & entry.bit) != 0) FStatusText += entry.text;
+    }
+}
+
+void TMonitorThread::SendStatus(const comm::COMSTAT* status, const char* text) {
+    if (!FWindow) return;
+    FWindow->SendMessageA(WM_COMM_STATUS, reinterpret_cast<WPARAM>(status),
+                          reinterpret_cast<LPARAM>(text));
+}
+
+void TMonitorThread::SendReceived(const ReceivedChunk& chunk) {
+    if (!FWindow) return;
+    FWindow->SendMessageA(WM_COMM_RECEIVED, 0, reinterpret_cast<LPARAM>(&chunk));
+}
+
+void TMonitorThread::SendAborted() {
+    if (!FWindow) return;
+    FWindow->SendMessageA(WM_COMM_ABORTED, 0, 0);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,26 @@
+#include "platform/profile/FileContent.h"
+
+#include <array>
+#include <fstream>
+#include <system_error>
+
+namespace tarvik::profile {
+
+std::optional<std::string> ReadFileContent(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) return std::string();
+    if (error || status.type() != std::filesystem::file_type::regular) return std::nullopt;
+
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) return std::nullopt;
+    std::string content;
+    std::array<char, 64 * 1024> chunk;
+    while (stream.read(chunk.data(), chunk.size()) || stream.gcount() > 0) {
+        content.append(chunk.data(), static_cast<std::size_t>(stream.gcount()));
+    }
+    if (stream.bad()) return std::nullopt;
+    return content;
+}
+
+}  // namespace tarvik::profile

@@ -1,0 +1,132 @@
+#include "EngineHarness.h"
+
+#include <algorithm>
+
+#include "platform/messaging/ThreadMessageQueue.h"
+
+namespace tarvik::test {
+
+void CycleStepper::Sleep(std::chrono::milliseconds pause) {
+    std::unique_lock lock(mutex_);
+    pauses_.push_back(pause);
+    ++entered_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return free_ || entered_ <= granted_; });
+}
+
+void CycleStepper::Grant(int cycles) {
+    {
+        std::lock_guard lock(mutex_);
+        granted_ += cycles;
+    }
+    changed_.notify_all();
+}
+
+void CycleStepper::WaitParked() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return entered_ == granted_ + 1; });
+}
+
+void CycleStepper::ReleaseAll() {
+    {
+        std::lock_guard lock(mutex_);
+        free_ = true;
+    }
+    changed_.notify_all();
+}
+
+std::vector<std::chrono::milliseconds> CycleStepper::Pauses() const {
+    std::lock_guard lock(mutex_);
+    return pauses_;
+}
+
+LRESULT RecordingWindow::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
+    Report report;
+    report.message = message;
+    if (message == WM_COMM_STATUS) {
+        if (wParam != 0) report.status = *reinterpret_cast<const comm::COMSTAT*>(wParam);
+        if (lParam != 0) report.text = reinterpret_cast<const char*>(lParam);
+    } else if (message == WM_COMM_RECEIVED) {
+        report.chunk = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
+    }
+    std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(report));
+    return 0;
+}
+
+std::vector<Report> RecordingWindow::Reports() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
+}
+
+std::vector<Report> RecordingWindow::TakeReports() {
+    std::lock_guard lock(mutex_);
+    std::vector<Report> fresh(reports_.begin() + static_cast<std::ptrdiff_t>(taken_),
+                              reports_.end());
+    taken_ = reports_.size();
+    return fresh;
+}
+
+void EngineTest::TearDown() {
+    if (engine) Stop();
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_EQ(line.PendingAtClose(), 0u);
+}
+
+EngineEnvironment EngineTest::Environment() {
+    return {
+        [this](std::string_view name) {
+            openedNames.emplace_back(name);
+            return line.Open();
+        },
+        [this](std::chrono::milliseconds pause) { stepper.Sleep(pause); },
+    };
+}
+
+void EngineTest::Start(int port, bool suspended) {
+    engine = std::make_unique<TMonitorThread>(suspended, port, settings, window, Environment());
+}
+
+void EngineTest::StartCycling() {
+    Start();
+    stepper.WaitParked();
+}
+
+void EngineTest::Stop() {
+    engine->Terminate();
+    stepper.ReleaseAll();
+    WaitForEnd();
+}
+
+void EngineTest::WaitForEnd() {
+    engine->WaitFor();
+    engine.reset();
+}
+
+bool EngineTest::Post(WPARAM code, LPARAM argument) {
+    return PostThreadMessageA(engine->ThreadID(), WM_COMM_COMMAND, code, argument);
+}
+
+bool EngineTest::PostWrite(ByteBuffer bytes) {
+    auto request = std::make_unique<WriteRequest>(WriteRequest{std::move(bytes)});
+    if (!Post(COMM_CMD_WRITE, reinterpret_cast<LPARAM>(request.get()))) return false;
+    request.release();
+    return true;
+}
+
+std::vector<comm::sim::JournalEntry> EngineTest::JournalOf(
+    std::initializer_list<comm::sim::Call> calls) {
+    std::vector<comm::sim::JournalEntry> picked;
+    for (auto& entry : line.Journal()) {
+        if (std::find(calls.begin(), calls.end(), entry.call) != calls.end()) {
+            picked.push_back(std::move(entry));
+        }
+    }
+    return picked;
+}
+
+ByteBuffer Bytes(std::string_view text) {
+    return ByteBuffer(text.begin(), text.end());
+}
+
+}  // namespace tarvik::test

@@ -1,0 +1,94 @@
+#include "PortSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/comm/CommConstants.h"
+#include "platform/comm/SystemError.h"
+
+namespace tarvik::comm::testing {
+
+OVERLAPPED NewRecord() {
+    OVERLAPPED ov;
+    ov.hEvent = std::make_shared<Event>();
+    return ov;
+}
+
+bool ConfigureLikeEngine(CommPort& port, DWORD baudRate) {
+    DCB dcb;
+    if (!port.GetCommState(dcb)) return false;
+    dcb.BaudRate = baudRate;
+    dcb.Parity = NOPARITY;
+    dcb.ByteSize = 8;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    if (!port.SetCommState(dcb)) return false;
+    COMMTIMEOUTS timeouts;
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    return port.SetCommTimeouts(timeouts) && port.SetCommMask(EV_RXCHAR);
+}
+
+Status ReadStatus(CommPort& port) {
+    Status status;
+    EXPECT_TRUE(port.ClearCommError(status.errors, status.stat))
+        << LastErrorText().value_or("(no text)");
+    return status;
+}
+
+std::vector<std::uint8_t> ReadQueued(CommPort& port) {
+    const DWORD count = ReadStatus(port).stat.cbInQue;
+    std::vector<std::uint8_t> bytes(count);
+    OVERLAPPED ov = NewRecord();
+    DWORD transferred = 0;
+    EXPECT_TRUE(port.ReadFile(bytes.data(), count, transferred, ov));
+    EXPECT_TRUE(port.GetOverlappedResult(ov, transferred, true));
+    bytes.resize(transferred);
+    return bytes;
+}
+
+std::vector<std::uint8_t> ReceiveFromPort(CommPort& port, std::size_t count,
+                                          std::chrono::milliseconds timeout) {
+    return ReceiveFromPortUntil(
+        port, [count](const std::vector<std::uint8_t>& bytes) { return bytes.size() >= count; },
+        timeout);
+}
+
+std::vector<std::uint8_t> ReceiveFromPortUntil(
+    CommPort& port, const std::function<bool(const std::vector<std::uint8_t>&)>& done,
+    std::chrono::milliseconds timeout) {
+    std::vector<std::uint8_t> received;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    OVERLAPPED wait = NewRecord();
+    DWORD mask = 0;
+    while (!done(received) && std::chrono::steady_clock::now() < deadline) {
+        if (!port.WaitCommEvent(mask, wait)) {
+            if (GetLastError() != ERROR_IO_PENDING) {
+                ADD_FAILURE() << "WaitCommEvent: " << LastErrorText().value_or("(no text)");
+                break;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (!wait.hEvent->Wait(std::max<long long>(left.count(), 0))) break;
+        }
+        const auto bytes = ReadQueued(port);
+        received.insert(received.end(), bytes.begin(), bytes.end());
+    }
+    // A wait still pending must not outlive `wait` and `mask`: a new mask ends it.
+    port.SetCommMask(EV_RXCHAR);
+    return received;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+}  // namespace tarvik::comm::testing

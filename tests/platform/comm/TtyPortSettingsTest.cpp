@@ -1,0 +1,447 @@
+// The tty backend's line settings: what SetCommState takes, what it refuses
+// (by its own table or because the tty dropped a setting), what the engine
+// inherits, and the RTS/DTR lines with their escape functions and flow
+// control.
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <functional>
+#include <thread>
+
+#include "FakeSerialDriver.h"
+#include "PortSteps.h"
+#include "PseudoTerminal.h"
+#include "platform/comm/CommConstants.h"
+#include "platform/comm/SystemError.h"
+#include "platform/comm/posix/TtyPort.h"
+
+namespace tarvik::comm::testing {
+namespace {
+
+using posix::kLineCts;
+using posix::kLineDsr;
+using posix::kLineDtr;
+using posix::kLineRts;
+
+termios TtySettings(int fd) {
+    termios tty{};
+    EXPECT_EQ(tcgetattr(fd, &tty), 0);
+    return tty;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// The engine's changes to a device control block (ApplyLineSettings).
+void ApplyLine(DCB& dcb, DWORD baud, BYTE parity, BYTE size, BYTE stop) {
+    dcb.BaudRate = baud;
+    dcb.Parity = parity;
+    dcb.ByteSize = size;
+    dcb.StopBits = stop;
+}
+
+class TtyPortSettings : public ::testing::Test {
+  protected:
+    void Open(posix::TtyPortOptions options = {}) {
+        port = posix::OpenTtyPort(pty.SlavePath(), std::move(options));
+        ASSERT_TRUE(port) << LastErrorText().value_or("(no text)");
+    }
+    void SetUp() override { Open(); }
+
+    DCB State() {
+        DCB dcb;
+        EXPECT_TRUE(port->GetCommState(dcb)) << LastErrorText().value_or("(no text)");
+        return dcb;
+    }
+
+    PseudoTerminal pty;
+    std::unique_ptr<posix::TtyPort> port;
+};
+
+struct Refused {
+    const char* what;
+    std::function<void(DCB&)> change;
+    DWORD error;  // 0: refused either way, by the read-back or by the kernel (EINVAL)
+};
+
+void ExpectRefusedWithoutChange(posix::TtyPort& port, int fd, const Refused& row) {
+    SCOPED_TRACE(row.what);
+    DCB dcb;
+    ASSERT_TRUE(port.GetCommState(dcb));
+    ApplyLine(dcb, 9600, NOPARITY, 8, ONESTOPBIT);
+    row.change(dcb);
+    const termios before = TtySettings(fd);
+    EXPECT_FALSE(port.SetCommState(dcb));
+    if (row.error != 0) {
+        EXPECT_EQ(GetLastError(), row.error);
+    } else {
+        EXPECT_TRUE(GetLastError() == ERROR_INVALID_PARAMETER ||
+                    GetLastError() == static_cast<DWORD>(EINVAL))
+            << GetLastError();
+    }
+    EXPECT_FALSE(LastErrorText().value_or("").empty());
+    EXPECT_TRUE(SameSettings(TtySettings(fd), before)) << "a refused call changes nothing";
+}
+
+TEST_F(TtyPortSettings, RefusesWhatNoTtyCanDo) {
+    const Refused rows[] = {
+        {"4 data bits", [](DCB& d) { d.ByteSize = 4; }, ERROR_INVALID_PARAMETER},
+        {"9 data bits", [](DCB& d) { d.ByteSize = 9; }, ERROR_INVALID_PARAMETER},
+        {"1.5 stop bits with 8 data bits", [](DCB& d) { d.StopBits = ONE5STOPBITS; },
+         ERROR_INVALID_PARAMETER},
+        {"1.5 stop bits with 6 data bits",
+         [](DCB& d) {
+             d.StopBits = ONE5STOPBITS;
+             d.ByteSize = 6;
+         },
+         ERROR_INVALID_PARAMETER},
+        {"2 stop bits with 5 data bits",
+         [](DCB& d) {
+             d.StopBits = TWOSTOPBITS;
+             d.ByteSize = 5;
+         },
+         ERROR_INVALID_PARAMETER},
+        {"parity code 5", [](DCB& d) { d.Parity = 5; }, ERROR_INVALID_PARAMETER},
+        {"stop-bit code 3", [](DCB& d) { d.StopBits = 3; }, ERROR_INVALID_PARAMETER},
+        {"speed 0", [](DCB& d) { d.BaudRate = 0; }, ERROR_INVALID_PARAMETER},
+        {"DTR control 3", [](DCB& d) { d.fDtrControl = 3; }, ERROR_INVALID_PARAMETER},
+        {"text mode", [](DCB& d) { d.fBinary = 0; }, ERROR_INVALID_PARAMETER},
+        {"DSR sensitivity", [](DCB& d) { d.fDsrSensitivity = 1; }, ERROR_INVALID_PARAMETER},
+        {"silence after sending XOFF",
+         [](DCB& d) {
+             d.fInX = 1;
+             d.fTXContinueOnXoff = 0;
+         },
+         ERROR_INVALID_PARAMETER},
+        {"error character", [](DCB& d) { d.fErrorChar = 1; }, ERROR_INVALID_PARAMETER},
+        {"null stripping", [](DCB& d) { d.fNull = 1; }, ERROR_INVALID_PARAMETER},
+        {"abort on error", [](DCB& d) { d.fAbortOnError = 1; }, ERROR_INVALID_PARAMETER},
+        {"same XON and XOFF character", [](DCB& d) { d.XoffChar = d.XonChar; },
+         ERROR_INVALID_PARAMETER},
+    };
+    for (const Refused& row : rows) ExpectRefusedWithoutChange(*port, pty.SlaveFd(), row);
+}
+
+// A pseudo-terminal keeps 8 data bits and no parity bit (PARENB) whatever it
+// is asked for; depending on the call and the kernel it drops the request
+// silently (the read-back catches that) or answers EINVAL.
+TEST_F(TtyPortSettings, RefusesWhatThisPseudoTerminalDrops) {
+    const Refused rows[] = {
+        {"5 data bits", [](DCB& d) { d.ByteSize = 5; }, 0},
+        {"1.5 stop bits with 5 data bits",
+         [](DCB& d) {
+             d.ByteSize = 5;
+             d.StopBits = ONE5STOPBITS;
+         },
+         0},
+        {"odd parity", [](DCB& d) { d.Parity = ODDPARITY; }, 0},
+        {"even parity", [](DCB& d) { d.Parity = EVENPARITY; }, 0},
+        {"mark parity", [](DCB& d) { d.Parity = MARKPARITY; }, 0},
+        {"space parity", [](DCB& d) { d.Parity = SPACEPARITY; }, 0},
+        {"6 data bits", [](DCB& d) { d.ByteSize = 6; }, 0},
+        {"7 data bits", [](DCB& d) { d.ByteSize = 7; }, 0},
+    };
+    for (const Refused& row : rows) ExpectRefusedWithoutChange(*port, pty.SlaveFd(), row);
+}
+
+TEST_F(TtyPortSettings, TakesEverySpeedOfTheListWithWhatThisTtyKeeps) {
+    const DWORD speeds[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                            19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    const BYTE stops[] = {ONESTOPBIT, TWOSTOPBITS};
+    for (const DWORD speed : speeds) {
+        for (const BYTE stop : stops) {
+            SCOPED_TRACE(::testing::Message() << speed << " stop " << int{stop});
+            DCB dcb = State();
+            ApplyLine(dcb, speed, NOPARITY, 8, stop);
+            ASSERT_TRUE(port->SetCommState(dcb)) << LastErrorText().value_or("");
+            const DCB kept = State();
+            EXPECT_EQ(kept.BaudRate, speed);
+            EXPECT_EQ(kept.Parity, NOPARITY);
+            EXPECT_EQ(kept.ByteSize, 8);
+            EXPECT_EQ(kept.StopBits, stop);
+        }
+    }
+}
+
+TEST_F(TtyPortSettings, SettingWhatWasReadChangesNothing) {
+    const termios before = TtySettings(pty.SlaveFd());
+    ASSERT_TRUE(port->SetCommState(State()));
+    EXPECT_TRUE(SameSettings(TtySettings(pty.SlaveFd()), before));
+}
+
+// XON/XOFF and parity checking as a user set them before the port was
+// opened (`stty ixon ixoff inpck start ^A stop ^B`) survive the engine's
+// settings.
+TEST(TtyPortInheritance, EngineSettingsKeepXonXoffAndParityChecking) {
+    PseudoTerminal pty;
+    termios tty = TtySettings(pty.SlaveFd());
+    tty.c_iflag |= IXON | IXOFF | INPCK;
+    tty.c_cc[VSTART] = 0x01;
+    tty.c_cc[VSTOP] = 0x02;
+    ASSERT_EQ(tcsetattr(pty.SlaveFd(), TCSANOW, &tty), 0);
+
+    auto port = posix::OpenTtyPort(pty.SlavePath());
+    ASSERT_TRUE(port);
+    DCB dcb;
+    ASSERT_TRUE(port->GetCommState(dcb));
+    EXPECT_EQ(dcb.fOutX, 1u);
+    EXPECT_EQ(dcb.fInX, 1u);
+    EXPECT_EQ(dcb.fParity, 1u);
+    EXPECT_EQ(dcb.XonChar, 0x01);
+    EXPECT_EQ(dcb.XoffChar, 0x02);
+
+    ApplyLine(dcb, 56000, NOPARITY, 8, TWOSTOPBITS);
+    dcb.fOutxCtsFlow = 1;
+    dcb.fOutxDsrFlow = 1;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    ASSERT_TRUE(port->SetCommState(dcb)) << LastErrorText().value_or("");
+
+    const termios after = TtySettings(pty.SlaveFd());
+    EXPECT_EQ(after.c_iflag & (IXON | IXOFF | INPCK), IXON | IXOFF | INPCK);
+    EXPECT_EQ(after.c_cc[VSTART], 0x01);
+    EXPECT_EQ(after.c_cc[VSTOP], 0x02);
+    EXPECT_EQ(after.c_cflag & (CRTSCTS | CSTOPB), CRTSCTS | CSTOPB);
+    DCB kept;
+    ASSERT_TRUE(port->GetCommState(kept));
+    EXPECT_EQ(kept.fOutX, 1u);
+    EXPECT_EQ(kept.fInX, 1u);
+    EXPECT_EQ(kept.fParity, 1u);
+    EXPECT_EQ(kept.fOutxCtsFlow, 1u);
+    EXPECT_EQ(kept.fOutxDsrFlow, 1u);
+    EXPECT_EQ(kept.fRtsControl, RTS_CONTROL_HANDSHAKE);
+    EXPECT_EQ(kept.fDtrControl, DTR_CONTROL_DISABLE);
+    EXPECT_EQ(kept.BaudRate, 56000u);
+}
+
+TEST_F(TtyPortSettings, WithoutModemLinesEveryLineModeIsDoneAndLineEscapesFail) {
+    for (DWORD rts = 0; rts <= RTS_CONTROL_TOGGLE; ++rts) {
+        for (DWORD dtr = 0; dtr <= DTR_CONTROL_HANDSHAKE; ++dtr) {
+            DCB dcb = State();
+            dcb.fRtsControl = rts & 3u;
+            dcb.fDtrControl = dtr & 3u;
+            EXPECT_TRUE(port->SetCommState(dcb)) << rts << " " << dtr;
+        }
+    }
+    DCB dcb = State();
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    ASSERT_TRUE(port->SetCommState(dcb));
+    for (const DWORD function : {SETDTR, CLRDTR, SETRTS, CLRRTS}) {
+        EXPECT_FALSE(port->EscapeCommFunction(function)) << function;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOTTY));
+        EXPECT_EQ(LastErrorText().value_or(""), "Inappropriate ioctl for device");
+    }
+    for (const DWORD function : {SETBREAK, CLRBREAK, SETXOFF, SETXON}) {
+        EXPECT_TRUE(port->EscapeCommFunction(function))
+            << function << ": " << LastErrorText().value_or("");
+    }
+    for (const DWORD function : {0u, RESETDEV, 10u}) {
+        EXPECT_FALSE(port->EscapeCommFunction(function));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+}
+
+TEST_F(TtyPortSettings, TimeoutsOtherThanTheEnginesAreRefused) {
+    COMMTIMEOUTS engine;
+    engine.ReadIntervalTimeout = MAXDWORD;
+    EXPECT_TRUE(port->SetCommTimeouts(engine));
+    COMMTIMEOUTS blocking;
+    EXPECT_FALSE(port->SetCommTimeouts(blocking));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    COMMTIMEOUTS limitedWrites = engine;
+    limitedWrites.WriteTotalTimeoutConstant = 100;
+    EXPECT_FALSE(port->SetCommTimeouts(limitedWrites));
+}
+
+// A pseudo-terminal with modem-control lines of the test's own.
+class TtyPortLines : public TtyPortSettings {
+  protected:
+    void SetUp() override {
+        lines = std::make_shared<FakeLineState>();
+        Open(WithFakeLines(lines));
+    }
+    void SetLines(DWORD rts, DWORD dtr, bool ctsFlow = false, bool dsrFlow = false) {
+        DCB dcb = State();
+        dcb.fRtsControl = rts & 3u;
+        dcb.fDtrControl = dtr & 3u;
+        dcb.fOutxCtsFlow = ctsFlow;
+        dcb.fOutxDsrFlow = dsrFlow;
+        ASSERT_TRUE(port->SetCommState(dcb)) << LastErrorText().value_or("");
+    }
+    bool LineOn(unsigned line) const { return (lines->Lines() & line) != 0; }
+
+    std::shared_ptr<FakeLineState> lines;
+};
+
+TEST_F(TtyPortLines, LineModesDriveRtsAndDtr) {
+    struct Case {
+        DWORD rts, dtr;
+        bool rtsOn, dtrOn;
+    };
+    const Case cases[] = {
+        {RTS_CONTROL_DISABLE, DTR_CONTROL_DISABLE, false, false},
+        {RTS_CONTROL_ENABLE, DTR_CONTROL_DISABLE, true, false},
+        {RTS_CONTROL_DISABLE, DTR_CONTROL_ENABLE, false, true},
+        {RTS_CONTROL_HANDSHAKE, DTR_CONTROL_HANDSHAKE, true, true},
+    };
+    for (const Case& c : cases) {
+        SetLines(c.rts, c.dtr);
+        EXPECT_EQ(LineOn(kLineRts), c.rtsOn) << c.rts;
+        EXPECT_EQ(LineOn(kLineDtr), c.dtrOn) << c.dtr;
+        const DCB kept = State();
+        EXPECT_EQ(kept.fRtsControl, c.rts);
+        EXPECT_EQ(kept.fDtrControl, c.dtr);
+    }
+}
+
+TEST_F(TtyPortLines, RtsToggleNeedsTheDriversRs485Mode) {
+    DCB dcb = State();
+    dcb.fRtsControl = RTS_CONTROL_TOGGLE;
+    const termios before = TtySettings(pty.SlaveFd());
+    EXPECT_FALSE(port->SetCommState(dcb));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(SameSettings(TtySettings(pty.SlaveFd()), before));
+
+    lines->rs485 = true;
+    ASSERT_TRUE(port->SetCommState(dcb));
+    EXPECT_TRUE(lines->Toggling());
+    EXPECT_EQ(State().fRtsControl, RTS_CONTROL_TOGGLE);
+    SetLines(RTS_CONTROL_ENABLE, DTR_CONTROL_ENABLE);
+    EXPECT_FALSE(lines->Toggling());
+}
+
+TEST_F(TtyPortLines, EscapeFunctionsMoveFreeLinesOnly) {
+    SetLines(RTS_CONTROL_ENABLE, DTR_CONTROL_ENABLE);
+    const std::pair<DWORD, std::pair<unsigned, bool>> moves[] = {
+        {CLRDTR, {kLineDtr, false}},
+        {SETDTR, {kLineDtr, true}},
+        {CLRRTS, {kLineRts, false}},
+        {SETRTS, {kLineRts, true}},
+    };
+    for (const auto& [function, effect] : moves) {
+        ASSERT_TRUE(port->EscapeCommFunction(function)) << function;
+        EXPECT_EQ(LineOn(effect.first), effect.second) << function;
+    }
+
+    SetLines(RTS_CONTROL_HANDSHAKE, DTR_CONTROL_HANDSHAKE);
+    for (const DWORD function : {SETDTR, CLRDTR, SETRTS, CLRRTS}) {
+        EXPECT_FALSE(port->EscapeCommFunction(function)) << function;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_TRUE(LineOn(kLineRts));
+    EXPECT_TRUE(LineOn(kLineDtr));
+}
+
+TEST_F(TtyPortLines, OutputWaitsWithoutTimeLimitWhileCtsOrDsrHoldsIt) {
+    struct Case {
+        bool ctsFlow, dsrFlow;
+        unsigned line;
+    };
+    const Case cases[] = {{true, false, kLineCts}, {false, true, kLineDsr}};
+    COMMTIMEOUTS timeouts;
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    ASSERT_TRUE(port->SetCommTimeouts(timeouts));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ctsFlow ? "CTS" : "DSR");
+        SetLines(RTS_CONTROL_ENABLE, DTR_CONTROL_ENABLE, c.ctsFlow, c.dsrFlow);
+        lines->SetFarEndLine(c.line, false);
+        const auto bytes = Pattern(1000, 4);
+        OVERLAPPED ov = NewRecord();
+        DWORD transferred = 0;
+        ASSERT_FALSE(port->WriteFile(bytes.data(), 1000, transferred, ov));
+        ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+        const Status held = ReadStatus(*port);
+        EXPECT_EQ(held.stat.fCtsHold, c.ctsFlow ? 1u : 0u);
+        EXPECT_EQ(held.stat.fDsrHold, c.dsrFlow ? 1u : 0u);
+        EXPECT_EQ(held.stat.cbOutQue, 1000u);
+        EXPECT_TRUE(pty.Receive(1, 50ms).empty());
+        EXPECT_FALSE(ov.hEvent->IsSet());
+
+        lines->SetFarEndLine(c.line, true);
+        ASSERT_TRUE(ov.hEvent->Wait(10'000));
+        EXPECT_TRUE(port->GetOverlappedResult(ov, transferred, false));
+        EXPECT_EQ(transferred, 1000u);
+        EXPECT_EQ(pty.Receive(1000, 10s), bytes);
+        const Status free = ReadStatus(*port);
+        EXPECT_EQ(free.stat.fCtsHold, 0u);
+        EXPECT_EQ(free.stat.fDsrHold, 0u);
+    }
+}
+
+// Input handshake carried out by the backend: the line drops while less
+// than XoffLim bytes of the input queue are free and comes back once the
+// queue holds no more than XonLim.
+TEST(TtyPortHandshake, BackendDropsHandshakeLineWhileInputQueueIsNearlyFull) {
+    struct Case {
+        DWORD rts, dtr;
+        unsigned line;
+    };
+    const Case cases[] = {{RTS_CONTROL_HANDSHAKE, DTR_CONTROL_ENABLE, kLineRts},
+                          {RTS_CONTROL_ENABLE, DTR_CONTROL_HANDSHAKE, kLineDtr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line == kLineRts ? "RTS" : "DTR");
+        PseudoTerminal pty;
+        const auto lines = std::make_shared<FakeLineState>();
+        posix::TtyPortOptions options = WithFakeLines(lines);
+        options.inputQueueLimit = 4096;
+        auto port = posix::OpenTtyPort(pty.SlavePath(), options);
+        ASSERT_TRUE(port);
+        ASSERT_TRUE(ConfigureLikeEngine(*port));
+        DCB dcb;
+        ASSERT_TRUE(port->GetCommState(dcb));
+        dcb.fRtsControl = c.rts & 3u;
+        dcb.fDtrControl = c.dtr & 3u;
+        dcb.XoffLim = 1024;
+        dcb.XonLim = 512;
+        ASSERT_TRUE(port->SetCommState(dcb));
+        EXPECT_TRUE((lines->Lines() & c.line) != 0);
+
+        pty.Send(Pattern(3000, 1));
+        ASSERT_TRUE(WaitUntil([&] { return ReadStatus(*port).stat.cbInQue == 3000; }));
+        EXPECT_TRUE((lines->Lines() & c.line) != 0) << "1096 bytes are still free";
+        pty.Send(Pattern(100, 2));
+        ASSERT_TRUE(WaitUntil([&] { return (lines->Lines() & c.line) == 0; }));
+
+        std::vector<std::uint8_t> part(2500);
+        OVERLAPPED ov = NewRecord();
+        DWORD transferred = 0;
+        ASSERT_TRUE(port->ReadFile(part.data(), 2500, transferred, ov));
+        EXPECT_FALSE((lines->Lines() & c.line) != 0) << "600 bytes still queued";
+        ASSERT_TRUE(port->ReadFile(part.data(), 100, transferred, ov));
+        EXPECT_TRUE((lines->Lines() & c.line) != 0) << "500 bytes queued";
+    }
+}
+
+// CTS output flow control with RTS handshake is the kernel's CRTSCTS: the
+// backend then stops draining the tty while its queue is nearly full, so
+// the kernel's buffer fills and the kernel drops RTS; nothing is lost.
+TEST(TtyPortHandshake, KernelHandshakeHoldsTheFarEndInsteadOfLosingBytes) {
+    PseudoTerminal pty;
+    posix::TtyPortOptions options;
+    options.inputQueueLimit = 4096;
+    auto port = posix::OpenTtyPort(pty.SlavePath(), options);
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(ConfigureLikeEngine(*port));
+    DCB dcb;
+    ASSERT_TRUE(port->GetCommState(dcb));
+    dcb.fOutxCtsFlow = 1;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    ASSERT_TRUE(port->SetCommState(dcb));
+
+    const auto burst = Pattern(20000, 8);
+    std::thread farEnd([&] { pty.Send(burst); });
+    ASSERT_TRUE(WaitUntil([&] { return ReadStatus(*port).stat.cbInQue > 4096; }));
+    const auto received = ReceiveFromPort(*port, burst.size());
+    farEnd.join();
+    EXPECT_TRUE(received == burst) << received.size() << " bytes";
+    EXPECT_EQ(ReadStatus(*port).errors, 0u);
+}
+
+}  // namespace
+}  // namespace tarvik::comm::testing

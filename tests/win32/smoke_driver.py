@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Far end of the Win32 serial-port smoke run.
+
+Opens a pseudo-terminal, maps its slave as COM5 (and COM12, to reach the
+device namespace) through links in Wine's dosdevices folder, runs the given
+command (the smoke program under Wine) with the modem-lines library preloaded,
+and answers the program's "DRIVER <request>" lines on the master side: it sends
+the byte patterns the program expects and checks the pattern the program
+writes. The patterns are those of CommPortSmoke.cpp.
+
+usage: smoke_driver.py DOSDEVICES PRELOAD_LIBRARY -- COMMAND...
+"""
+
+import os
+import select
+import subprocess
+import sys
+import time
+
+RECEIVE_PATTERN = bytes(range(256))  # what the program reads
+TRANSMIT_PATTERN = bytes(reversed(range(256)))  # what the program writes
+FILLER = bytes([0x55] * 64)  # what the receive purge discards
+MARKER = bytes([0xA5, 0x00, 0xFF, 0x5A])  # what follows each purge
+TIMEOUT_SECONDS = 10
+
+
+def map_ports(dosdevices, device):
+    for name in ("com5", "com12"):
+        link = os.path.join(dosdevices, name)
+        if os.path.lexists(link):
+            os.unlink(link)
+        os.symlink(device, link)
+
+
+def read_exactly(master, count):
+    data = b""
+    deadline = time.monotonic() + TIMEOUT_SECONDS
+    while len(data) < count:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([master], [], [], left)[0]:
+            break
+        data += os.read(master, count - len(data))
+    return data
+
+
+def leftover(master):
+    data = b""
+    while select.select([master], [], [], 0.2)[0]:
+        data += os.read(master, 4096)
+    return data
+
+
+class Driver:
+    def __init__(self, master):
+        self.master = master
+        self.failures = 0
+
+    def check(self, condition, what, detail=""):
+        print(("ok - driver: " if condition else "FAIL - driver: ") + what +
+              ("" if condition or not detail else f" ({detail})"), flush=True)
+        self.failures += 0 if condition else 1
+
+    def answer(self, request):
+        sends = {"send rx": RECEIVE_PATTERN, "send filler": FILLER, "send marker": MARKER}
+        expectations = {
+            "expect tx": (TRANSMIT_PATTERN, "the far end receives all 256 byte values written"),
+            "expect marker": (MARKER, "the marker written after the transmit purge arrives"),
+        }
+        if request in sends:
+            os.write(self.master, sends[request])
+        elif request in expectations:
+            expected, what = expectations[request]
+            data = read_exactly(self.master, len(expected))
+            self.check(data == expected, what, f"{len(data)} bytes: {data.hex(' ')}")
+        else:
+            self.check(False, f"unknown request {request!r}")
+
+
+def main():
+    dosdevices, preload = sys.argv[1], sys.argv[2]
+    command = sys.argv[sys.argv.index("--") + 1:]
+    master, slave = os.openpty()  # the slave stays open here, so the master never sees a hang-up
+    map_ports(dosdevices, os.ttyname(slave))
+    environment = dict(os.environ, LD_PRELOAD=preload)
+    driver = Driver(master)
+    passed_line = False
+    with subprocess.Popen(command, stdout=subprocess.PIPE, env=environment, text=True) as program:
+        for line in program.stdout:
+            line = line.rstrip("\r\n")
+            print(line, flush=True)
+            passed_line = passed_line or line == "PASS"
+            if line.startswith("DRIVER "):
+                driver.answer(line[len("DRIVER "):])
+    # Wine's server holds the pty slave as its controlling terminal: the master
+    # stays open until it has ended, or closing it would hang it up.
+    subprocess.run(["wineserver", "-w"], check=False)
+    driver.check(program.returncode == 0 and passed_line, "the smoke program passes",
+                 f"exit status {program.returncode}")
+    extra = leftover(master)
+    driver.check(not extra, "nothing else was written", extra.hex(" "))
+    print("win32 smoke: " + ("PASS" if driver.failures == 0 else "FAIL"), flush=True)
+    return 0 if driver.failures == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
