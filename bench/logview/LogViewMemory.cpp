@@ -1,9 +1,12 @@
 // Resident memory of the view over a 100 MiB log, received in 5 KiB chunks, in
-// each display mode, against the idle size of the same process.
+// each display mode and after saving it, against the idle size of the same
+// process. Run it under /usr/bin/time -v to see the peak.
 
 #include <cstdio>
+#include <fstream>
 
 #include "LogViewBenchSupport.h"
+#include "logformat/LogWriter.h"
 
 int main(int argc, char** argv) {
     using namespace tarvik;
@@ -27,5 +30,11 @@ int main(int argc, char** argv) {
                     static_cast<double>(resident - idle) / static_cast<double>(logBytes),
                     logBytes >> 20);
     }
-    return 0;
+    // Saving writes the rendering piece by piece: the peak stays where it was.
+    std::ofstream sink("/dev/null", std::ios::binary);
+    const bool written = WriteLogRendering(log, dmCharacter, sink);
+    std::printf("after saving in character mode (%s): RSS %8.1f MiB\n",
+                written ? "written" : "FAILED",
+                static_cast<double>(bench::ResidentBytes()) / (1 << 20));
+    return written ? 0 : 1;
 }

@@ -87,14 +87,18 @@ void CommLogMemo::FitLayoutsToWidth() {
 
 void CommLogMemo::LogAppended() {
     if (!layout_) return;
+    // In text mode a lead byte or CR that ended the previous chunk may become
+    // part of a character with the new bytes: the last character is reported
+    // again, as replaced.
     const std::uint64_t before = layout_->TextLength();
+    const std::uint64_t from = mode_ == dmText && before > 0 ? before - 1 : before;
+    const bool tellAssistants = QAccessible::isActive();
+    const QString replaced = tellAssistants ? TextRange(from, before) : QString();
     for (const auto& layout : layouts_) layout->Extend();
-    if (QAccessible::isActive()) {
-        // A lead byte or CR that ended the previous chunk may have become part
-        // of a character with the new bytes: report from the character before.
-        const std::uint64_t from = before > 0 && mode_ == dmText ? before - 1 : before;
-        QAccessibleTextInsertEvent inserted(this, ClampToInt(from), TextRange(from, TextLength()));
-        QAccessible::updateAccessibility(&inserted);
+    if (tellAssistants) {
+        QAccessibleTextUpdateEvent changed(this, ClampToInt(from), replaced,
+                                           TextRange(from, TextLength()));
+        QAccessible::updateAccessibility(&changed);
     }
     ScrollToEnd();
 }
