@@ -1,6 +1,9 @@
 #include "MonitorFrm/logview/LogLayoutText.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "MonitorFrm/logview/LogLayoutStream.h"
 
@@ -45,53 +48,85 @@ inline bool Step(TextLayout::Place& place, TextUnit unit, std::uint64_t columns)
 
 }  // namespace
 
-bool TextLayout::Advance(Place& place, TextUnit unit) const {
-    return Step(place, unit, columns_);
+void TextLayout::NewRow(const Place& before, const Place& after, bool wrapped) {
+    if (after.row % kCheckpointRows != 0) return;
+    checkpoints_.push_back(wrapped ? Checkpoint{before.byte, before.chars}
+                                   : Checkpoint{after.byte, after.chars});
 }
 
-void TextLayout::Append(TextUnit unit) {
-    const Place before = end_;
-    const bool wrapped = Step(end_, unit, columns_);
-    if (end_.row != before.row && end_.row % kCheckpointRows == 0)
-        checkpoints_.push_back(wrapped ? Checkpoint{before.byte, before.chars}
-                                       : Checkpoint{end_.byte, end_.chars});
+namespace {
+
+// What the unit starting at a byte is, given the byte after it.
+enum UnitCode : std::uint8_t { kSingleCode = 0, kPairCode = 1, kLineBreakCode = 2 };
+
+constexpr TextUnit kUnitOfCode[] = {{1, 1, false}, {2, 2, false}, {2, 0, true}};
+
+// Codes of the bytes [0, count) of `bytes`, each from the byte and the next
+// one; free of branches so that random data costs no mispredictions.
+void ClassifyBlock(const std::uint8_t* bytes, std::size_t count, std::uint8_t* codes) {
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::uint8_t byte = bytes[j];
+        const std::uint8_t next = bytes[j + 1];
+        const bool pair = IsCp932LeadByte(byte) & IsCp932TrailByte(next);
+        const bool lineBreak = (byte == 0x0D) & (next == 0x0A);
+        codes[j] = static_cast<std::uint8_t>(pair | (lineBreak << 1));
+    }
 }
 
-// The same as Append for every unit of the run, kept in registers: this loop
-// lays out the whole log on a switch to text mode. Single bytes that still fit
-// on the current row are taken together.
+// How many of the codes from `codes` are single bytes, counting up to `limit`
+// (the codes are readable 8 beyond it).
+std::size_t SingleBytes(const std::uint8_t* codes, std::size_t limit) {
+    static_assert(std::endian::native == std::endian::little);
+    std::size_t count = 0;
+    while (count < limit) {
+        std::uint64_t word;
+        std::memcpy(&word, codes + count, sizeof word);
+        if (word != 0)
+            return std::min(limit, count + static_cast<std::size_t>(std::countr_zero(word) / 8));
+        count += sizeof word;
+    }
+    return limit;
+}
+
+}  // namespace
+
+// This loop lays out the whole log when the width changes. It classifies a
+// block of bytes at a time, then moves over the single bytes that still fit
+// on the current row together and over a pair or line break by itself.
 std::size_t TextLayout::AppendRun(std::span<const std::uint8_t> run) {
-    const auto& kinds = TextByteKinds();
-    const std::uint8_t* const bytes = run.data();
-    const std::size_t size = run.size();
+    constexpr std::size_t kBlock = 4096;
+    std::array<std::uint8_t, kBlock + 8> codes{};
     const std::uint64_t columns = columns_;
     Place at = end_;
     std::size_t i = 0;
-    while (i < size) {
-        const std::uint64_t room = at.column < columns ? columns - at.column : 0;
-        const std::size_t limit =
-            i + static_cast<std::size_t>(std::min<std::uint64_t>(room, size - i));
-        std::size_t single = i;
-        while (single < limit && kinds[bytes[single]] == kSingleByte) ++single;
-        const std::uint64_t taken = single - i;
-        at.byte += taken;
-        at.chars += taken;
-        at.column += taken;
-        i = single;
-        if (i == size) break;
-
-        const TextByteKind kind = kinds[bytes[i]];
-        TextUnit unit{1, 1, false};
-        if (kind != kSingleByte) {
-            if (i + 1 == size) break;
-            unit = ClassifyTextUnit(kind, bytes[i + 1]);
+    // Every byte but the last has its next byte in the run.
+    while (i + 1 < run.size()) {
+        const std::size_t blockStart = i;
+        const std::size_t blockEnd = std::min(i + kBlock, run.size() - 1);
+        ClassifyBlock(run.data() + blockStart, blockEnd - blockStart, codes.data());
+        std::fill_n(codes.begin() + static_cast<std::ptrdiff_t>(blockEnd - blockStart), 8, 0);
+        while (i < blockEnd) {
+            const std::uint64_t room = at.column < columns ? columns - at.column : 0;
+            const std::size_t singles =
+                SingleBytes(codes.data() + (i - blockStart),
+                            static_cast<std::size_t>(std::min<std::uint64_t>(room, blockEnd - i)));
+            at.byte += singles;
+            at.chars += singles;
+            at.column += singles;
+            i += singles;
+            if (i == blockEnd) break;
+            const TextUnit unit = kUnitOfCode[codes[i - blockStart]];
+            const Place before = at;
+            const bool wrapped = Step(at, unit, columns);
+            if (at.row != before.row) NewRow(before, at, wrapped);
+            i += unit.bytes;
         }
+    }
+    if (i + 1 == run.size() && TextByteKinds()[run[i]] == kSingleByte) {
         const Place before = at;
-        const bool wrapped = Step(at, unit, columns);
-        if (at.row != before.row && at.row % kCheckpointRows == 0)
-            checkpoints_.push_back(wrapped ? Checkpoint{before.byte, before.chars}
-                                           : Checkpoint{at.byte, at.chars});
-        i += unit.bytes;
+        const bool wrapped = Step(at, TextUnit{1, 1, false}, columns);
+        if (at.row != before.row) NewRow(before, at, wrapped);
+        ++i;
     }
     end_ = at;
     return i;
@@ -113,7 +148,9 @@ void TextLayout::Extend() {
             return;
         }
         const TextUnit unit = ClassifyTextUnit(stream.Peek(), next);
-        Append(unit);
+        const Place before = end_;
+        const bool wrapped = Step(end_, unit, columns_);
+        if (end_.row != before.row) NewRow(before, end_, wrapped);
         stream.Advance(unit.bytes);
     }
 }
@@ -144,7 +181,7 @@ void TextLayout::Walk(Place from, Visit&& visit) const {
         const int next = TextUnitNeedsNext(byte) ? stream.PeekSecond() : 0;
         const TextUnit unit = ClassifyTextUnit(byte, next);
         Place at = from;
-        Advance(at, unit);
+        Step(at, unit, columns_);
         // `at` is after the unit; the unit itself sits on the row where it ends
         // unless it is a line break, which closes the row before.
         Place unitPlace{from.byte, from.chars, unit.lineBreak ? at.row - 1 : at.row,

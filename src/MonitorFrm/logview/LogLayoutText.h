@@ -45,10 +45,9 @@ class TextLayout final : public LogLayout {
         std::uint64_t chars;
     };
 
-    // Moves `place` over `unit`; true when the unit was put on a new row.
-    bool Advance(Place& place, TextUnit unit) const;
-    // Lays out `unit` at the end of the layout.
-    void Append(TextUnit unit);
+    // A unit went from `before` to `after` onto a new row: keeps the start of
+    // every kCheckpointRows-th row.
+    void NewRow(const Place& before, const Place& after, bool wrapped);
     // Lays out the whole units that lie in `run`; returns the bytes used (short
     // of the run's end only by a last byte that needs the byte after it).
     std::size_t AppendRun(std::span<const std::uint8_t> run);

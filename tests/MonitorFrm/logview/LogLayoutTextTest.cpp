@@ -196,6 +196,26 @@ TEST_P(TextLayoutLongTest, ExtendingChunkByChunkEqualsLayingOutAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Columns, TextLayoutLongTest, ::testing::Values(80, 13, 2, 1));
 
+// One long entry is laid out in blocks: characters and line breaks that
+// straddle a block boundary, or fill a row to its edge there, lay out as when
+// the bytes come one by one.
+TEST(TextLayout, LongEntryLaysOutAsByteByByte) {
+    for (std::size_t shift = 0; shift < 3; ++shift) {
+        Bytes bytes(shift, 'A');
+        for (int i = 0; i < 3000; ++i)
+            bytes.insert(bytes.end(), {0x82, 0xA0, 0x0D, 0x0A, 'B', 0x82});
+        ReceiveLog whole;
+        whole.Append(bytes);
+        ReceiveLog single;
+        for (const std::uint8_t byte : bytes) single.Append(Bytes{byte});
+        for (int columns : {1, 3, 64}) {
+            const auto expected = MakeLogLayout(single, dmText, columns);
+            const auto actual = MakeLogLayout(whole, dmText, columns);
+            EXPECT_EQ(RowTexts(*actual), RowTexts(*expected)) << shift << " " << columns;
+        }
+    }
+}
+
 TEST(TextLayout, EveryByteValueInRandomChunksShowsTheSameRows) {
     Bytes bytes;
     for (int i = 0; i < 20; ++i) {
