@@ -21,6 +21,8 @@ namespace tarvik {
 namespace {
 
 constexpr int kMargin = 2;
+constexpr char16_t kControlPictures = u'\u2400';  // the sign of NUL; U+2401.. the other controls
+constexpr char16_t kDeletePicture = u'\u2421';
 constexpr std::size_t kEagerLayoutBytes = std::size_t{1} << 20;
 
 int ClampToInt(std::uint64_t value) {
@@ -256,8 +258,12 @@ std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
 // ---- painting
 
 // A glyph that fills its cell exactly is drawn together with its neighbours;
-// any other (a sign from a fallback font) is laid out once and centred in its
-// cell on its own, so that the columns stay aligned.
+// any other (a sign from a fallback font) is laid out once and drawn on its
+// own, so that the columns stay aligned.
+bool CommLogMemo::FitsCell(const LogCell& cell) const {
+    return (cell.glyph < kControlPictures || cell.glyph > kDeletePicture) && GlyphOf(cell).fitsCell;
+}
+
 const CommLogMemo::Glyph& CommLogMemo::GlyphOf(const LogCell& cell) const {
     const auto key = static_cast<std::uint32_t>(cell.glyph) | (std::uint32_t{cell.width} << 16);
     auto [it, added] = glyphs_.try_emplace(key);
@@ -268,7 +274,9 @@ const CommLogMemo::Glyph& CommLogMemo::GlyphOf(const LogCell& cell) const {
             it->second.alone.setText(QString(QChar(cell.glyph)));
             it->second.alone.setTextFormat(Qt::PlainText);
             it->second.alone.prepare(QTransform(), font());
-            it->second.offset = (cell.width * columnWidth_ - advance) / 2;
+            const int cellWidth = cell.width * columnWidth_;
+            it->second.squeeze = advance > cellWidth ? static_cast<qreal>(cellWidth) / advance : 1;
+            it->second.offset = advance > cellWidth ? 0 : (cellWidth - advance) / 2.0;
         }
     }
     return it->second;
@@ -285,6 +293,24 @@ void CommLogMemo::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         DrawRow(painter, rows[i], kMargin + static_cast<int>(i) * rowHeight_,
                 caretRow == first + i);
+}
+
+// Draws a glyph that does not fill its cell alone, centred in the cell (or
+// squeezed into it). Control characters are drawn as a box, NUL with a
+// diagonal, so that they show whatever fonts are installed.
+void CommLogMemo::DrawAlone(QPainter& painter, const LogCell& cell, QRect box) const {
+    if (cell.glyph >= kControlPictures && cell.glyph <= kDeletePicture) {
+        const QRect frame = box.adjusted(1, rowHeight_ / 5, -2, -rowHeight_ / 5);
+        painter.drawRect(frame);
+        if (cell.glyph == kControlPictures) painter.drawLine(frame.bottomLeft(), frame.topRight());
+        return;
+    }
+    const Glyph& glyph = GlyphOf(cell);
+    painter.save();
+    painter.translate(box.left() + glyph.offset, box.top());
+    painter.scale(glyph.squeeze, 1);
+    painter.drawStaticText(QPointF(0, 0), glyph.alone);
+    painter.restore();
 }
 
 // Draws the row's cells in runs that share the selection state: one text for
@@ -320,20 +346,20 @@ void CommLogMemo::DrawRow(QPainter& painter, const LogRow& row, int y, bool with
         for (std::size_t k = i; k < end; ++k) {
             const LogCell& cell = row.cells[k];
             if (run.isEmpty()) runX = kMargin + cell.column * columnWidth_;
-            const Glyph& glyph = GlyphOf(cell);
-            if (glyph.fitsCell) {
+            if (FitsCell(cell)) {
                 run.append(QChar(cell.glyph));
                 continue;
             }
             const LogCell blank{cell.text, cell.width == 2 ? u'\u3000' : u' ', cell.column,
                                 cell.width};
-            if (GlyphOf(blank).fitsCell) {
+            if (FitsCell(blank)) {
                 run.append(QChar(blank.glyph));
             } else {
                 flush();
             }
-            painter.drawStaticText(kMargin + cell.column * columnWidth_ + glyph.offset, y,
-                                   glyph.alone);
+            DrawAlone(painter, cell,
+                      QRect(kMargin + cell.column * columnWidth_, y, cell.width * columnWidth_,
+                            rowHeight_));
         }
         flush();
         i = end;

@@ -88,9 +88,12 @@ class CommLogMemo : public QAbstractScrollArea {
     struct Glyph {
         bool fitsCell = false;
         QStaticText alone;  // for a glyph that does not fit its cell
-        int offset = 0;     // from the cell's left edge to that glyph
+        qreal offset = 0;   // from the cell's left edge to that glyph
+        qreal squeeze = 1;  // horizontal scale of a glyph wider than its cell
     };
     const Glyph& GlyphOf(const LogCell& cell) const;
+    bool FitsCell(const LogCell& cell) const;
+    void DrawAlone(QPainter& painter, const LogCell& cell, QRect box) const;
 
     const ReceiveLog* log_ = nullptr;
     TLogDisplayMode mode_ = dmHex;
