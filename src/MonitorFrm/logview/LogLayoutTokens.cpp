@@ -26,6 +26,7 @@ void TokenColumns::Clear() {
 }
 
 void TokenColumns::Extend(const ReceiveLog& log) {
+    if (log.ByteCount() < bytes_) Clear();
     if (uniform_) {
         bytes_ = log.ByteCount();
         columns_ = bytes_ * kHexTokenWidth;

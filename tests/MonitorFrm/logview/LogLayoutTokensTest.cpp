@@ -96,6 +96,19 @@ TEST(TokenLayout, ResetAfterClearForgetsTheOldBytes) {
     EXPECT_EQ(layout->Text(0, 100), u"A B ");
 }
 
+// The log was emptied and has grown less than before: extending starts anew.
+TEST(LogLayout, ExtendAfterTheLogShrankStartsAgain) {
+    for (auto mode : {dmHex, dmCharacter, dmText}) {
+        ReceiveLog log;
+        log.Append(Bytes(5000, 0x00));
+        const auto layout = MakeLogLayout(log, mode, 80);
+        log.Clear();
+        log.Append(Bytes{0x41, 0x42});
+        layout->Extend();
+        EXPECT_EQ(Utf8(layout->Text(0, 100)), FormatLogEntry(Bytes{0x41, 0x42}, mode)) << mode;
+    }
+}
+
 TEST(TokenLayout, NewColumnsCutTheSameText) {
     ReceiveLog log;
     log.Append(Bytes{0x41, 0x42, 0x43, 0x44});
