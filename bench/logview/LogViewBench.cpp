@@ -1,0 +1,140 @@
+// Append cost per 5 KiB chunk at several log sizes, mode switches and one paint
+// on a 100 MB log.
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QScrollBar>
+
+#include "LogViewBenchSupport.h"
+
+namespace tarvik::bench {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Appending one chunk to a log that already holds state.range(0) MiB, in hex
+// mode: the model, the layout, the caret and the scroll bar.
+void AppendChunk(benchmark::State& state) {
+    ReceiveLog log;
+    const auto view = MakeView(log);
+    Receive(log, view.get(), static_cast<std::size_t>(state.range(0)) * kMiB);
+    const auto chunk = RandomChunk(99);
+    for (auto _ : state) {
+        log.Append(chunk);
+        view->LogAppended();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kChunkSize));
+}
+BENCHMARK(AppendChunk)->Arg(1)->Arg(10)->Arg(100)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The same with the repaint that follows it in the window.
+void AppendChunkAndRepaint(benchmark::State& state) {
+    ReceiveLog log;
+    const auto view = MakeView(log);
+    Receive(log, view.get(), static_cast<std::size_t>(state.range(0)) * kMiB);
+    const auto chunk = RandomChunk(99);
+    for (auto _ : state) {
+        log.Append(chunk);
+        view->LogAppended();
+        view->viewport()->repaint();
+    }
+}
+BENCHMARK(AppendChunkAndRepaint)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
+
+// 100 MiB logs shared by the mode switch and paint benchmarks: random bytes,
+// and CP932 text.
+struct BigLog {
+    explicit BigLog(bool text) : view(MakeView(log)) { Receive(log, view.get(), 100 * kMiB, text); }
+    ReceiveLog log;
+    std::unique_ptr<CommLogMemo> view;
+};
+BigLog& Big(bool text = false) {
+    static BigLog random(false);
+    if (!text) return random;
+    static BigLog big(true);
+    return big;
+}
+
+// A switch from one mode to another, the view keeping its width: the layout
+// of every mode follows the log as it grows.
+void SwitchMode(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to,
+                bool text = false) {
+    CommLogMemo& view = *Big(text).view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SetMode(from);
+        state.ResumeTiming();
+        view.SetMode(to);
+    }
+}
+BENCHMARK_CAPTURE(SwitchMode, hex_to_character_100MiB, dmHex, dmCharacter)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SwitchMode, character_to_text_100MiB, dmCharacter, dmText)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SwitchMode, text_to_hex_100MiB, dmText, dmHex)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The worst case: the view's width changed while another mode was shown, so
+// the new mode lays the whole log out again.
+void SwitchModeAfterResize(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to,
+                           bool text = false) {
+    CommLogMemo& view = *Big(text).view;
+    int width = view.width();
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SetMode(from);
+        width = width == 800 ? 792 : 800;
+        view.resize(width, view.height());
+        QApplication::processEvents();
+        state.ResumeTiming();
+        view.SetMode(to);
+    }
+}
+BENCHMARK_CAPTURE(SwitchModeAfterResize, hex_to_character_100MiB, dmHex, dmCharacter)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SwitchModeAfterResize, character_to_text_100MiB, dmCharacter, dmText)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SwitchModeAfterResize, text_to_hex_100MiB, dmText, dmHex)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SwitchModeAfterResize, character_to_text_100MiB_of_text, dmCharacter, dmText,
+                  true)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// One paint of the visible rows into an image, at the end of the log and in
+// its middle.
+void Paint(benchmark::State& state, TLogDisplayMode mode, bool middle, bool text = false) {
+    CommLogMemo& view = *Big(text).view;
+    view.SetMode(mode);
+    if (middle) view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    for (auto _ : state) view.viewport()->render(&image);
+}
+BENCHMARK_CAPTURE(Paint, hex_end, dmHex, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paint, hex_middle, dmHex, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paint, character_middle, dmCharacter, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paint, text_middle, dmText, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paint, text_middle_of_text, dmText, true, true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarvik::bench
+
+int main(int argc, char** argv) {
+    const auto app = tarvik::bench::MakeApplication(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

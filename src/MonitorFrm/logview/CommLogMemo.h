@@ -1,0 +1,111 @@
+#pragma once
+
+// The receive log view: a read-only memo over the receive log. It keeps no copy
+// of the log's text; it lays out the rendering of the current display mode in
+// rows of the view's width and draws only the rows in sight, so appending a
+// chunk costs time in proportion to the chunk and a mode switch never builds
+// the whole text.
+
+#include <QAbstractScrollArea>
+#include <QPainter>
+#include <QStaticText>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "MonitorFrm/logview/LogLayout.h"
+#include "logformat/LogFormat.h"
+#include "logformat/ReceiveLog.h"
+
+namespace tarvik {
+
+class CommLogMemo : public QAbstractScrollArea {
+    Q_OBJECT
+
+  public:
+    explicit CommLogMemo(QWidget* parent = nullptr);
+    ~CommLogMemo() override;
+
+    // The log shown (owned by the caller; it outlives the view or is replaced first).
+    void SetLog(const ReceiveLog* log);
+    // Renders the whole log again in `mode`; the caret goes to the end.
+    void SetMode(TLogDisplayMode mode);
+    TLogDisplayMode Mode() const { return mode_; }
+    // The log gained entries at its end: the caret moves to the new end, any
+    // selection is dropped and the view scrolls to the end.
+    void LogAppended();
+    // The log was emptied.
+    void LogCleared();
+
+    // The whole text as the 8-bit CP932 bytes of the rendering (what saving writes).
+    std::string Text() const;
+    QString SelectedText() const;
+    void copy();
+    void selectAll();
+
+    // The text as characters (text mode decoded from CP932), for the
+    // accessibility interface; offsets as in LogLayout.
+    std::uint64_t TextLength() const;
+    QString TextRange(std::uint64_t from, std::uint64_t to) const;
+    std::uint64_t CaretPosition() const { return caret_; }
+    std::uint64_t SelectionStart() const { return std::min(anchor_, caret_); }
+    std::uint64_t SelectionEnd() const { return std::max(anchor_, caret_); }
+    // Selects anchor .. caret (clamped to the text) and shows the caret.
+    void SetSelection(std::uint64_t anchor, std::uint64_t caret);
+    // The row that holds `offset`: its first offset and the offset after it.
+    std::pair<std::uint64_t, std::uint64_t> RowRange(std::uint64_t offset) const;
+    // Cell of the character at `offset` in viewport coordinates (empty when out of sight).
+    QRect CharacterRect(std::uint64_t offset) const;
+    // Offset nearest to a point of the viewport.
+    std::uint64_t OffsetAt(QPoint point) const;
+    void EnsureVisible(std::uint64_t offset);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    void FitLayoutToWidth(TLogDisplayMode mode);
+    void FitLayoutsToWidth();
+    void UpdateMetrics();
+    void UpdateScrollBar();
+    void ScrollToEnd();
+    int Columns() const;
+    int VisibleRows() const;
+    std::uint64_t FirstVisibleRow() const;
+    void MoveCaret(std::uint64_t anchor, std::uint64_t caret);
+    void DrawRow(QPainter& painter, const LogRow& row, int y, bool withCaret) const;
+    struct Glyph {
+        bool fitsCell = false;
+        QStaticText alone;  // for a glyph that does not fit its cell
+        qreal offset = 0;   // from the cell's left edge to that glyph
+        qreal squeeze = 1;  // horizontal scale of a glyph wider than its cell
+    };
+    const Glyph& GlyphOf(const LogCell& cell) const;
+    bool FitsCell(const LogCell& cell) const;
+    void DrawAlone(QPainter& painter, const LogCell& cell, QRect box) const;
+
+    const ReceiveLog* log_ = nullptr;
+    TLogDisplayMode mode_ = dmHex;
+    std::array<std::unique_ptr<LogLayout>, 3> layouts_;  // by mode
+    std::array<int, 3> layoutColumns_{};                 // the width each was laid out for
+    LogLayout* layout_ = nullptr;                        // the one of the current mode
+    std::uint64_t anchor_ = 0;
+    std::uint64_t caret_ = 0;
+    int columnWidth_ = 8;
+    int rowHeight_ = 16;
+    int ascent_ = 14;
+    mutable std::unordered_map<std::uint32_t, Glyph> glyphs_;  // by glyph and cell width
+};
+
+}  // namespace tarvik

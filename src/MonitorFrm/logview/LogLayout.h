@@ -1,0 +1,62 @@
+#pragma once
+
+// The layout of the log view: the rendering of the receive log in one display
+// mode, cut into rows of a given number of columns. It never builds the whole
+// rendering; it answers for the rows and text ranges that are asked for.
+//
+// Positions are offsets into the view's text as characters: one per character
+// of the rendering (hex and character mode: one per ASCII character of the
+// tokens; text mode: one per CP932 character, CR and LF of a line break
+// counting one each).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logformat/LogFormat.h"
+#include "logformat/ReceiveLog.h"
+
+namespace tarvik {
+
+struct LogCell {
+    char16_t text;         // the character in the view's text
+    char16_t glyph;        // what is drawn: a visible sign for NUL, controls, undecodable bytes
+    std::uint16_t column;  // first column of the cell in its row
+    std::uint8_t width;    // columns: 1 half-width, 2 full-width
+};
+
+struct LogRow {
+    std::uint64_t start = 0;  // offset of the row's first character
+    std::vector<LogCell> cells;
+    std::uint8_t trailing = 0;  // characters after the cells that draw nothing (a CR LF)
+
+    std::uint64_t End() const { return start + cells.size() + trailing; }
+};
+
+class LogLayout {
+  public:
+    virtual ~LogLayout() = default;
+
+    // Lays the whole log out again (after it was emptied or replaced).
+    virtual void Reset() = 0;
+    // Lays out what the log gained at its end since the last call; time in
+    // proportion to the new bytes.
+    virtual void Extend() = 0;
+    // Rows of `columns` columns from now on (at least one).
+    virtual void SetColumns(int columns) = 0;
+
+    // At least one row: the last row holds the end of the text, and may be empty.
+    virtual std::uint64_t RowCount() const = 0;
+    virtual std::uint64_t TextLength() const = 0;
+    // Rows first .. first + count - 1, as far as they exist.
+    virtual std::vector<LogRow> Rows(std::uint64_t first, std::size_t count) const = 0;
+    // The row that holds the character at `offset` (the end of the text: the last row).
+    virtual std::uint64_t RowOf(std::uint64_t offset) const = 0;
+    // Characters from .. to - 1 of the text (clamped to its length).
+    virtual std::u16string Text(std::uint64_t from, std::uint64_t to) const = 0;
+};
+
+std::unique_ptr<LogLayout> MakeLogLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns);
+
+}  // namespace tarvik

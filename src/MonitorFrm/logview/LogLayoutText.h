@@ -1,0 +1,68 @@
+#pragma once
+
+// Text mode: the log's bytes read as CP932 text, decoded across entry
+// boundaries (a character whose bytes came in two chunks is one character). A
+// CR LF pair ends a row; a character that would pass the right edge starts the
+// next one. Rows are found by scanning from the start of every kCheckpointRows-th
+// row, which is kept with its byte and character offset.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "MonitorFrm/logview/LogLayout.h"
+#include "MonitorFrm/logview/LogLayoutCp932.h"
+
+namespace tarvik {
+
+class TextLayout final : public LogLayout {
+  public:
+    static constexpr std::uint64_t kCheckpointRows = 64;
+
+    TextLayout(const ReceiveLog& log, int columns);
+
+    void Reset() override;
+    void Extend() override;
+    void SetColumns(int columns) override;
+
+    std::uint64_t RowCount() const override;
+    std::uint64_t TextLength() const override { return end_.chars + (pending_ ? 1 : 0); }
+    std::vector<LogRow> Rows(std::uint64_t first, std::size_t count) const override;
+    std::uint64_t RowOf(std::uint64_t offset) const override;
+    std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
+
+    // Where a walk through the text stands: at the start of a unit.
+    struct Place {
+        std::uint64_t byte = 0;
+        std::uint64_t chars = 0;
+        std::uint64_t row = 0;
+        std::uint64_t column = 0;
+    };
+
+  private:
+    struct Checkpoint {
+        std::uint64_t byte;
+        std::uint64_t chars;
+    };
+
+    // A unit went from `before` to `after` onto a new row: keeps the start of
+    // every kCheckpointRows-th row.
+    void NewRow(const Place& before, const Place& after, bool wrapped);
+    // Lays out the whole units that lie in `run`; returns the bytes used (short
+    // of the run's end only by a last byte that needs the byte after it).
+    std::size_t AppendRun(std::span<const std::uint8_t> run);
+    Place CheckpointBefore(std::uint64_t row) const;
+    Place CheckpointBeforeOffset(std::uint64_t offset) const;
+    // Visits each unit from `from` to the end of the log (a lead byte or CR at
+    // the very end as a unit of its own) until `visit` returns false.
+    template <typename Visit>
+    void Walk(Place from, Visit&& visit) const;
+
+    const ReceiveLog* log_;
+    std::uint64_t columns_ = 1;
+    std::vector<Checkpoint> checkpoints_;
+    Place end_;             // after the last unit laid out
+    bool pending_ = false;  // one byte at the end waits for the next one to be read
+};
+
+}  // namespace tarvik

@@ -1,0 +1,66 @@
+#pragma once
+
+// Hex and character mode: the rendering is one endless line of ASCII tokens,
+// one token per byte, cut into rows of a fixed number of columns. A position in
+// the text is its column on that line, so finding a row needs only the column
+// where each byte's token starts.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "MonitorFrm/logview/LogLayout.h"
+
+namespace tarvik {
+
+// Column of the token of any byte. Hex tokens are all 3 wide, so it is
+// arithmetic; character tokens are 2 to 7 wide, so the column at every
+// kStep-th byte is kept and the rest is counted from there.
+class TokenColumns {
+  public:
+    static constexpr std::uint64_t kStep = 4096;
+
+    explicit TokenColumns(TLogDisplayMode mode);
+
+    void Clear();
+    // Indexes the bytes the log gained since the last call.
+    void Extend(const ReceiveLog& log);
+
+    std::uint64_t Columns() const { return columns_; }
+
+    struct Location {
+        std::uint64_t byte;    // byte whose token holds the column (ByteCount() at the end)
+        std::uint64_t offset;  // the column's place inside that token
+    };
+    Location Locate(const ReceiveLog& log, std::uint64_t column) const;
+
+  private:
+    bool uniform_;
+    std::array<std::uint8_t, 256> widths_{};
+    std::uint64_t bytes_ = 0;
+    std::uint64_t columns_ = 0;
+    std::vector<std::uint64_t> stepColumns_;
+};
+
+class TokenLayout final : public LogLayout {
+  public:
+    TokenLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns);
+
+    void Reset() override;
+    void Extend() override;
+    void SetColumns(int columns) override;
+
+    std::uint64_t RowCount() const override;
+    std::uint64_t TextLength() const override { return columns_.Columns(); }
+    std::vector<LogRow> Rows(std::uint64_t first, std::size_t count) const override;
+    std::uint64_t RowOf(std::uint64_t offset) const override;
+    std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
+
+  private:
+    const ReceiveLog* log_;
+    TLogDisplayMode mode_;
+    TokenColumns columns_;
+    std::uint64_t rowWidth_ = 1;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,197 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QKeyEvent>
+
+#include "CommLogMemoFixture.h"
+#include "platform/codepage/Cp932.h"
+
+namespace tarvik {
+namespace {
+
+using namespace tarvik::test;
+
+class CommLogMemoTest : public CommLogMemoFixture {
+  protected:
+    // Every byte value, with CP932 text around it, in random chunks.
+    void ReceiveEveryByte(unsigned seed) {
+        std::mt19937 random(seed);
+        Bytes bytes = AllByteValues();
+        const Bytes text = {'A', 'T', 0x0D, 0x0A, 0x95, 0x5C, 0x82, 0xA0, 0xB1};
+        for (int i = 0; i < 30; ++i) bytes.insert(bytes.end(), text.begin(), text.end());
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const std::size_t size = std::min(bytes.size() - done, std::size_t{random() % 30});
+            Receive(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(done + size)));
+            done += size;
+        }
+    }
+};
+
+// The memo's text is the rendering of every entry, whichever mode it was
+// filled in and whichever mode it shows.
+TEST_F(CommLogMemoTest, TextIsTheRenderingOfEveryEntryInEveryMode) {
+    for (auto fillMode : {dmHex, dmCharacter, dmText}) {
+        log_.Clear();
+        memo_.LogCleared();
+        memo_.SetMode(fillMode);
+        ReceiveEveryByte(static_cast<unsigned>(fillMode));
+        for (auto mode : {dmHex, dmCharacter, dmText}) {
+            SCOPED_TRACE(testing::Message() << fillMode << " shown as " << mode);
+            memo_.SetMode(mode);
+            EXPECT_EQ(memo_.Mode(), mode);
+            EXPECT_EQ(memo_.Text(), Rendering(log_, mode));
+            if (mode != dmText) {
+                EXPECT_EQ(Shown(), QString::fromLatin1(Rendering(log_, mode)));
+            }
+            EXPECT_TRUE(FollowsTheEnd());
+        }
+    }
+}
+
+TEST_F(CommLogMemoTest, TextModeShowsTheDecodedText) {
+    memo_.SetMode(dmText);
+    Receive({'A', 'T', 0x0D});
+    Receive({0x0A, 0x95});
+    Receive({0x5C, 0x82});
+    Receive({0xA0});
+    EXPECT_EQ(Shown(), QStringLiteral("AT\r\n表あ"));
+    EXPECT_EQ(memo_.TextLength(), 6u);
+    EXPECT_EQ(memo_.Text(), "AT\r\n\x95\x5C\x82\xA0");
+}
+
+TEST_F(CommLogMemoTest, SwitchingModesBackAndForthGivesTheSameText) {
+    ReceiveEveryByte(7);
+    for (auto mode : {dmHex, dmCharacter, dmText}) {
+        memo_.SetMode(mode);
+        const QString shown = Shown();
+        const std::string text = memo_.Text();
+        for (auto other : {dmHex, dmCharacter, dmText}) {
+            memo_.SetMode(other);
+            memo_.SetMode(mode);
+            EXPECT_EQ(Shown(), shown);
+            EXPECT_EQ(memo_.Text(), text);
+        }
+    }
+}
+
+TEST_F(CommLogMemoTest, AppendDropsTheSelectionAndAddsAtTheEnd) {
+    for (int i = 0; i < 200; ++i) Receive({0x41, 0x42});
+    memo_.SetSelection(3, 9);
+    memo_.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(memo_.SelectedText(), QStringLiteral("42 41 "));
+    Receive({0x0D});
+    EXPECT_TRUE(FollowsTheEnd());
+    EXPECT_TRUE(memo_.SelectedText().isEmpty());
+    EXPECT_TRUE(Shown().endsWith(QStringLiteral("41 42 0D ")));
+    EXPECT_GT(memo_.verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(CommLogMemoTest, ClearEmptiesTheViewAndTheNextChunkIsTheOnlyContent) {
+    for (int i = 0; i < 500; ++i) Receive({0x41, 0x42, 0x43});
+    log_.Clear();
+    memo_.LogCleared();
+    EXPECT_EQ(memo_.Text(), "");
+    EXPECT_EQ(memo_.TextLength(), 0u);
+    EXPECT_EQ(memo_.verticalScrollBar()->maximum(), 0);
+    Receive({0x43, 0x44});
+    EXPECT_EQ(Shown(), QStringLiteral("43 44 "));
+}
+
+TEST_F(CommLogMemoTest, EmptyChunkAddsNoText) {
+    Receive({0x41});
+    Receive({});
+    EXPECT_EQ(memo_.Text(), "41 ");
+    EXPECT_EQ(log_.EntryCount(), 2u);
+}
+
+TEST_F(CommLogMemoTest, MouseSelectsAndCtrlCCopiesTheSelection) {
+    Receive({0x41, 0x42, 0x43, 0x44});
+    const QRect first = memo_.CharacterRect(0);
+    const QRect sixth = memo_.CharacterRect(6);
+    ASSERT_FALSE(first.isNull());
+    QTest::mousePress(memo_.viewport(), Qt::LeftButton, {}, first.topLeft() + QPoint(1, 2));
+    QTest::mouseMove(memo_.viewport(), sixth.topLeft() + QPoint(1, 2));
+    QTest::mouseRelease(memo_.viewport(), Qt::LeftButton, {}, sixth.topLeft() + QPoint(1, 2));
+    EXPECT_EQ(memo_.SelectedText(), QStringLiteral("41 42 "));
+
+    QApplication::clipboard()->clear();
+    memo_.setFocus();
+    QTest::keyClick(&memo_, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("41 42 "));
+
+    QTest::mouseClick(memo_.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      memo_.CharacterRect(9).topLeft() + QPoint(1, 2));
+    EXPECT_EQ(memo_.SelectedText(), QStringLiteral("41 42 43 "));
+}
+
+TEST_F(CommLogMemoTest, ReturnKeyIsLeftToTheWindow) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&memo_, &press);
+    EXPECT_FALSE(press.isAccepted());
+}
+
+TEST_F(CommLogMemoTest, RowsWrapAtTheViewsWidthAndFollowAResize) {
+    for (int i = 0; i < 1000; ++i) Receive({static_cast<std::uint8_t>(i)});
+    const auto rowOf = [&](std::uint64_t offset) { return memo_.RowRange(offset); };
+    const auto wide = rowOf(0);
+    memo_.resize(200, 300);
+    QApplication::processEvents();
+    const auto narrow = rowOf(0);
+    EXPECT_LT(narrow.second, wide.second);
+    EXPECT_EQ(narrow.second % 3, 0u);
+    EXPECT_TRUE(FollowsTheEnd());
+}
+
+// Above a few megabytes the modes not shown are laid out for a new width only
+// when they are shown next; they must then wrap as a view made at that width.
+TEST_F(CommLogMemoTest, ModeShownAfterAResizeWrapsAtTheNewWidth) {
+    Bytes line(1000, 'A');
+    line.push_back(0x0D);
+    line.push_back(0x0A);
+    for (int i = 0; i < 1100; ++i) Receive(line);
+    memo_.resize(300, 300);
+    QApplication::processEvents();
+    CommLogMemo fresh;
+    fresh.resize(300, 300);
+    fresh.SetLog(&log_);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    for (auto mode : {dmText, dmCharacter, dmHex}) {
+        memo_.SetMode(mode);
+        fresh.SetMode(mode);
+        for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{5000}, memo_.TextLength() - 1})
+            EXPECT_EQ(memo_.RowRange(offset), fresh.RowRange(offset)) << mode << " at " << offset;
+    }
+}
+
+// One paint: the visible rows are drawn, the selection is highlighted and the
+// rows below the text stay blank.
+TEST_F(CommLogMemoTest, PaintsTheVisibleRowsAndTheSelection) {
+    Receive(Bytes(10, 0x88));
+    memo_.SetSelection(0, 3);
+    QImage image(memo_.viewport()->size(), QImage::Format_RGB32);
+    memo_.viewport()->render(&image);
+    const QColor base = memo_.palette().color(QPalette::Base);
+    const QColor highlight = memo_.palette().color(QPalette::Highlight);
+    const auto countIn = [&](QRect area, const std::function<bool(QColor)>& test) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += test(image.pixelColor(x, y)) ? 1 : 0;
+        return count;
+    };
+    const QRect selected = memo_.CharacterRect(0).united(memo_.CharacterRect(2));
+    const QRect plain = memo_.CharacterRect(3).united(memo_.CharacterRect(4));
+    EXPECT_GT(countIn(selected, [&](QColor c) { return c == highlight; }),
+              selected.width() * selected.height() / 2);
+    EXPECT_GT(countIn(plain, [&](QColor c) { return c != base; }), 0);
+    EXPECT_EQ(countIn(plain, [&](QColor c) { return c == highlight; }), 0);
+    const QRect below(0, plain.bottom() + 1, image.width() - 1,
+                      image.height() - plain.bottom() - 2);
+    EXPECT_EQ(countIn(below, [&](QColor c) { return c != base; }), 0);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,29 @@
+#pragma once
+
+// Helpers shared by the log view tests: logs of random chunks and the
+// expected renderings.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MonitorFrm/logview/LogLayout.h"
+#include "logformat/ReceiveLog.h"
+
+namespace tarvik::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes AllByteValues();
+// Splits `bytes` into chunks of random sizes (empty ones included) and appends
+// them to `log`.
+void AppendInRandomChunks(ReceiveLog& log, const Bytes& bytes, std::mt19937& random);
+// The rendering of the whole log: the concatenation of FormatLogEntry of every entry.
+std::string Rendering(const ReceiveLog& log, TLogDisplayMode mode);
+std::u16string Widen(const std::string& ascii);
+std::string Utf8(const std::u16string& text);
+// The text of each row, a line break as "\r\n".
+std::vector<std::u16string> RowTexts(const LogLayout& layout);
+
+}  // namespace tarvik::test
