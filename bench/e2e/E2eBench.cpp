@@ -5,7 +5,11 @@
 // ever had to wait, the CPU time and memory of this process, and whether the
 // window kept painting and answering clicks meanwhile.
 //
-//   tarvik_e2e_bench [--seconds S] [--rate BYTES_PER_S] [--port N] [--work DIR]
+//   tarvik_e2e_bench [--seconds S] [--rate BYTES_PER_S] [--port N] [--work DIR] [--plain-reader]
+//
+// With --plain-reader the window is replaced by a loop that only reads the
+// line: the control that shows how often the far end blocks on this machine
+// and pseudo-terminal whatever the reader.
 //
 // Exit status: 0 every target met, 1 some missed, 2 the run could not be made.
 
@@ -34,6 +38,7 @@
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "PaintWatch.h"
+#include "PlainReader.h"
 #include "ProcessFigures.h"
 #include "app/TarvikApplication.h"
 #include "platform/comm/posix/ComPortNames.h"
@@ -54,15 +59,19 @@ struct Options {
     std::uint64_t rate = 1'000'000;
     int port = 9;
     fs::path work = fs::temp_directory_path() / "tarvik-e2e-bench";
+    bool plainReader = false;
 };
 
-Options ParseOptions(const QStringList& arguments) {
+Options ParseOptions(int argc, char** argv) {
     Options options;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString name = arguments[i];
-        if (i + 1 == arguments.size())
-            throw std::invalid_argument(name.toStdString() + " needs a value");
-        const std::string value = arguments[++i].toStdString();
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--plain-reader") {
+            options.plainReader = true;
+            continue;
+        }
+        if (i + 1 == argc) throw std::invalid_argument(name + " needs a value");
+        const std::string value = argv[++i];
         if (name == "--seconds") {
             options.seconds = std::stod(value);
         } else if (name == "--rate") {
@@ -72,7 +81,7 @@ Options ParseOptions(const QStringList& arguments) {
         } else if (name == "--work") {
             options.work = value;
         } else {
-            throw std::invalid_argument("unknown option " + name.toStdString());
+            throw std::invalid_argument("unknown option " + name);
         }
     }
     return options;
@@ -142,7 +151,30 @@ std::unique_ptr<FarEndProcess> StartFarEnd(const Options& options, const fs::pat
     return farEnd;
 }
 
-int Run(TApplication& application, const Options& options) {
+std::chrono::milliseconds StreamTime(const Options& options) {
+    return std::chrono::milliseconds(std::llround(options.seconds * 1000));
+}
+
+int RunPlainReader(const Options& options) {
+    fs::create_directories(options.work);
+    std::unique_ptr<FarEndProcess> farEnd = StartFarEnd(options, options.work / "sent.bin");
+    const std::string load = LoadAverage();
+    const fs::path device =
+        comm::ExecutableFolder() / "dosdevices" / ("com" + std::to_string(options.port));
+    const std::uint64_t read =
+        ReadPlainly(device, PatternBytes(options), StreamTime(options) + 60s);
+    farEnd->Stop();
+    auto summary = farEnd->Summary();
+    std::cout << "control, a plain read loop instead of the window: read " << read << " of "
+              << PatternBytes(options) << " bytes at " << options.rate << " bytes/s; far end "
+              << "blocked_times=" << summary["blocked_times"]
+              << " blocked_seconds=" << summary["blocked_seconds"]
+              << " longest_block_seconds=" << summary["longest_block_seconds"]
+              << "; load average at start " << load << ", at end " << LoadAverage() << std::endl;
+    return 0;
+}
+
+int RunWindow(TApplication& application, const Options& options) {
     if (QGuiApplication::platformName() != "xcb") {
         throw std::runtime_error("needs a real X display (platform is " +
                                  QGuiApplication::platformName().toStdString() + ")");
@@ -183,13 +215,12 @@ int Run(TApplication& application, const Options& options) {
 
     // The far end stays on the line until the window holds the whole pattern.
     bool monitoring = form.Monitoring();
-    const auto streamTime = std::chrono::milliseconds(std::llround(options.seconds * 1000));
     RunLoopUntil(
         [&] {
             monitoring = monitoring && form.Monitoring();
             return !monitoring || form.Log().ByteCount() >= figures.plannedBytes;
         },
-        streamTime + 60s, 50ms);
+        StreamTime(options) + 60s, 50ms);
 
     figures.wallSeconds = std::chrono::duration<double>(Clock::now() - startedAt).count();
     figures.cpuSeconds = ProcessCpuSeconds() - cpuBefore;
@@ -224,9 +255,12 @@ int Run(TApplication& application, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    TApplication application(argc, argv);
     try {
-        return Run(application, ParseOptions(QCoreApplication::arguments()));
+        const Options options = ParseOptions(argc, argv);
+        if (options.plainReader) return RunPlainReader(options);
+        int qtArgc = 1;
+        TApplication application(qtArgc, argv);
+        return RunWindow(application, options);
     } catch (const std::exception& error) {
         std::cerr << "tarvik_e2e_bench: " << error.what() << "\n";
         return 2;
