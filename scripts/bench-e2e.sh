@@ -33,7 +33,10 @@ build=${TARVIK_E2E_BUILD:-build/bench-release}
 # (GCC bug 105329); it stays a warning here so that Release builds.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF \
   -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
-cmake --build "$build" -j2 --target tarvik_e2e_bench tarvik-farend
+if ! cmake --build "$build" -j2 --target tarvik_e2e_bench tarvik-farend >"$build/bench-e2e-build.log" 2>&1; then
+  cat "$build/bench-e2e-build.log"
+  exit 2
+fi
 bench="$build/bench/e2e/tarvik_e2e_bench"
 
 status=0
