@@ -43,7 +43,8 @@ status=0
 for run in $(seq "$runs"); do
   echo "== run $run of $runs, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    env -u QT_QPA_PLATFORM "$bench" --seconds "$seconds" --rate "$rate" 2>/dev/null || status=1
+    env -u QT_QPA_PLATFORM "$bench" --seconds "$seconds" --rate "$rate" \
+    2> >(grep -v XDG_RUNTIME_DIR >&2) || status=1
   if ((control)); then
     "$bench" --plain-reader --seconds "$seconds" --rate "$rate"
   fi

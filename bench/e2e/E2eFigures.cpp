@@ -61,12 +61,17 @@ bool PrintData(const E2eFigures& f, std::ostream& out) {
 }
 
 bool PrintFarEnd(const E2eFigures& f, std::ostream& out) {
-    const bool never = Get(f.farEnd, "blocked_times") == "0";
-    out << "far end: exit status " << f.farEndExit
-        << ", blocked_times=" << Get(f.farEnd, "blocked_times")
+    const std::string times = Get(f.farEnd, "blocked_times");
+    const bool never = times == "0";
+    out << "far end: exit status " << f.farEndExit << ", blocked_times=" << times
         << " blocked_seconds=" << Get(f.farEnd, "blocked_seconds")
         << " longest_block_seconds=" << Get(f.farEnd, "longest_block_seconds") << "\n";
-    out << "  the far end never blocked: " << Verdict(never) << "\n";
+    out << "  the far end never blocked: " << Verdict(never);
+    if (!never) {
+        out << " (" << times << " writes found the line full; " << Get(f.farEnd, "blocked_seconds")
+            << " s waiting in all)";
+    }
+    out << "\n";
     return never && f.farEndExit == 0;
 }
 

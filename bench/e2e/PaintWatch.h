@@ -5,7 +5,6 @@
 // paints showed the end of the log (the scroll bar at its end).
 
 #include <QObject>
-#include <optional>
 
 #include "Latencies.h"
 
