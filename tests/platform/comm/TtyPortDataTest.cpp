@@ -318,13 +318,26 @@ TEST(TtyPortFarEnd, BytesThatArrivedBeforeTheLossCanStillBeRead) {
     pty.CloseMaster();
     DWORD errors = 0;
     COMSTAT stat;
-    ASSERT_TRUE(WaitUntil([&] { return !port->ClearCommError(errors, stat); }));
+    // The loss shows in the next calls, while the status still counts the
+    // bytes taken in before it, so a reader sized by the count gets them.
+    OVERLAPPED wait = NewRecord();
+    DWORD events = 0;
+    ASSERT_TRUE(port->WaitCommEvent(events, wait));  // the event of the three bytes
+    if (!port->WaitCommEvent(events, wait) && GetLastError() == ERROR_IO_PENDING) {
+        DWORD ignored = 0;
+        EXPECT_FALSE(port->GetOverlappedResult(wait, ignored, true));
+    }
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(EIO));
+    ASSERT_TRUE(port->ClearCommError(errors, stat));
+    EXPECT_EQ(stat.cbInQue, 3u);
 
     std::uint8_t bytes[8] = {};
     DWORD transferred = 0;
     OVERLAPPED ov = NewRecord();
     ASSERT_TRUE(port->ReadFile(bytes, 8, transferred, ov));
     EXPECT_EQ(transferred, 3u);
+    EXPECT_FALSE(port->ClearCommError(errors, stat));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
     EXPECT_FALSE(port->ReadFile(bytes, 8, transferred, ov));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
 }

@@ -191,20 +191,33 @@ bool TtyPort::WaitCommEvent(DWORD& eventMask, OVERLAPPED& ov) {
 
 bool TtyPort::ClearCommError(DWORD& errors, COMSTAT& stat) {
     Lock lock(mutex_);
-    if (lostError_) return FailWithErrno(lostError_);
+    if (lostError_) return ReportLostPort(errors, stat);
     COMSTAT filled;
     DWORD counted = 0;
     int error = FillStatus(filled);
     if (error == 0) error = TakeLineErrors(counted);
-    if (error != 0) {
+    if (error == EIO) {
         // A tty that has been hung up answers EIO before the I/O thread
         // notices; from now on the port counts as gone.
-        if (error == EIO) MarkLost(error);
-        return FailWithErrno(error);
+        MarkLost(error);
+        return ReportLostPort(errors, stat);
     }
+    if (error != 0) return FailWithErrno(error);
     errors = pendingErrors_ | counted;
     pendingErrors_ = 0;
     stat = filled;
+    return true;
+}
+
+// A port whose device is gone still hands over what it took in before: its
+// status counts those bytes until they have been read, and only then fails,
+// so a reader sized by the count gets the last bytes of the line.
+bool TtyPort::ReportLostPort(DWORD& errors, COMSTAT& stat) {
+    if (input_.Size() == 0) return FailWithErrno(lostError_);
+    errors = pendingErrors_;
+    pendingErrors_ = 0;
+    stat = COMSTAT{};
+    stat.cbInQue = static_cast<DWORD>(input_.Size());
     return true;
 }
 

@@ -74,6 +74,7 @@ class TtyPort final : public CommPort {
     bool CheckPresent() const;
     std::shared_ptr<Operation> StartOperation(OVERLAPPED& ov);
     int TakeLineErrors(DWORD& errors);
+    bool ReportLostPort(DWORD& errors, COMSTAT& stat);
     int FillStatus(COMSTAT& stat);
     void Wake() const;
 
