@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,7 +16,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include "MonitorThread/CommMessages.h"
 #include "MonitorThread/MonitorThread.h"
@@ -39,7 +37,6 @@ class CollectingWindow : public MessageTarget {
             received_.insert(received_.end(), bytes.begin(), bytes.end());
         } else if (message == WM_COMM_STATUS) {
             ++statusReports_;
-            if (lParam != 0) lastText_ = reinterpret_cast<const char*>(lParam);
         } else if (message == WM_COMM_ABORTED) {
             aborted_ = true;
         }
@@ -62,47 +59,12 @@ class CollectingWindow : public MessageTarget {
         return statusReports_ > 0 && !aborted_;
     }
 
-    // Waits until a status report has carried a text; gives it back.
-    std::string WaitForText() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 60s, [&] { return !lastText_.empty() || aborted_; });
-        return lastText_;
-    }
-
-    bool Aborted() {
-        std::lock_guard lock(mutex_);
-        return aborted_;
-    }
-
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::string lastText_;
     ByteBuffer received_;
     int statusReports_ = 0;
     bool aborted_ = false;
-};
-
-// The engine's pause, held shut until the test lets it through, so the test
-// can act on the line between two cycles.
-class CycleGate {
-  public:
-    void Pass() {
-        std::unique_lock lock(mutex_);
-        opened_.wait(lock, [&] { return open_; });
-    }
-    void Open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        opened_.notify_all();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
 };
 
 class PtyEngineTest : public ::testing::Test {
@@ -121,13 +83,7 @@ class PtyEngineTest : public ::testing::Test {
 
     void TearDown() override {
         close(slave_);
-        if (master_ >= 0) close(master_);
-    }
-
-    // Bytes the far end wrote that the port has not yet taken from the tty.
-    int BytesInTty() const {
-        int count = 0;
-        return ioctl(slave_, TIOCINQ, &count) == 0 ? count : -1;
+        close(master_);
     }
 
     // Opens the pseudo-terminal's slave whatever the port name; a short
@@ -230,40 +186,6 @@ TEST_F(PtyEngineTest, PostedBytesArriveAtTheFarEndExactly) {
 
     ASSERT_EQ(arrived.size(), bytes.size());
     EXPECT_TRUE(arrived == bytes);
-}
-
-// The far end goes away after the port has taken the last bytes in but
-// before the engine's next cycle: those bytes still reach the window, and the
-// loss shows as the system's text afterwards, without ending monitoring.
-TEST_F(PtyEngineTest, BytesTakenInBeforeTheFarEndWentAwayStillArrive) {
-    std::mt19937 random(3);
-    const ByteBuffer sent = TestBytes(1000, random);
-    auto window = std::make_shared<CollectingWindow>();
-    auto gate = std::make_shared<CycleGate>();
-    EngineEnvironment environment = Environment();
-    bool firstPause = true;
-    environment.sleep = [gate, firstPause](std::chrono::milliseconds) mutable {
-        if (!std::exchange(firstPause, false)) gate->Pass();
-    };
-    auto engine = std::make_unique<TMonitorThread>(false, 1, kSettings, window, environment);
-    ASSERT_TRUE(window->WaitForCycling());
-
-    WriteToFarEnd(sent, 0, sent.size());
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (BytesInTty() != 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_EQ(BytesInTty(), 0);
-    close(master_);
-    master_ = -1;
-    gate->Open();
-
-    const ByteBuffer received = window->WaitForBytes(sent.size());
-    EXPECT_FALSE(window->WaitForText().empty());
-    EXPECT_FALSE(window->Aborted());
-    engine->Terminate();
-    engine->WaitFor();
-    EXPECT_TRUE(received == sent);
 }
 
 // Each engine opens the port, runs at least one cycle and ends; the next

@@ -316,29 +316,35 @@ TEST(TtyPortFarEnd, BytesThatArrivedBeforeTheLossCanStillBeRead) {
     pty.Send(std::vector<std::uint8_t>{1, 2, 3});
     ASSERT_TRUE(WaitUntil([&] { return ReadStatus(*port).stat.cbInQue == 3; }));
     pty.CloseMaster();
-    DWORD errors = 0;
-    COMSTAT stat;
-    // The loss shows in the next calls, while the status still counts the
-    // bytes taken in before it, so a reader sized by the count gets them.
+    // A zero-byte write shows once the port has noticed the loss.
+    OVERLAPPED write = NewRecord();
+    DWORD written = 0;
+    const std::uint8_t none = 0;
+    ASSERT_TRUE(WaitUntil([&] { return !port->WriteFile(&none, 0, written, write); }));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
+
+    // Until the bytes taken in before the loss are read, a wait announces
+    // them and the line status counts them.
     OVERLAPPED wait = NewRecord();
     DWORD events = 0;
-    ASSERT_TRUE(port->WaitCommEvent(events, wait));  // the event of the three bytes
-    if (!port->WaitCommEvent(events, wait) && GetLastError() == ERROR_IO_PENDING) {
-        DWORD ignored = 0;
-        EXPECT_FALSE(port->GetOverlappedResult(wait, ignored, true));
-    }
-    ASSERT_EQ(GetLastError(), static_cast<DWORD>(EIO));
+    EXPECT_TRUE(port->WaitCommEvent(events, wait));
+    EXPECT_EQ(events, EV_RXCHAR);
+    DWORD errors = 0;
+    COMSTAT stat;
     ASSERT_TRUE(port->ClearCommError(errors, stat));
     EXPECT_EQ(stat.cbInQue, 3u);
-
     std::uint8_t bytes[8] = {};
     DWORD transferred = 0;
-    OVERLAPPED ov = NewRecord();
-    ASSERT_TRUE(port->ReadFile(bytes, 8, transferred, ov));
+    OVERLAPPED read = NewRecord();
+    ASSERT_TRUE(port->ReadFile(bytes, 8, transferred, read));
     EXPECT_EQ(transferred, 3u);
+
+    // Then every call fails with the system's error.
+    EXPECT_FALSE(port->WaitCommEvent(events, wait));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
     EXPECT_FALSE(port->ClearCommError(errors, stat));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
-    EXPECT_FALSE(port->ReadFile(bytes, 8, transferred, ov));
+    EXPECT_FALSE(port->ReadFile(bytes, 8, transferred, read));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
 }
 

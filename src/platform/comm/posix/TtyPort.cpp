@@ -180,6 +180,13 @@ bool TtyPort::WaitCommEvent(DWORD& eventMask, OVERLAPPED& ov) {
         Complete(*op, ERROR_SUCCESS);
         return true;
     }
+    if (lostError_ && input_.Size() > 0) {
+        // No character will arrive any more; the ones taken in before the
+        // loss are announced so that a reader still collects them.
+        eventMask = EV_RXCHAR;
+        Complete(*op, ERROR_SUCCESS);
+        return true;
+    }
     if (lostError_) {
         Complete(*op, static_cast<DWORD>(lostError_), ErrnoText(lostError_));
         return FailWithErrno(lostError_);
