@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include "MonitorFrm/CSpinEdit.h"
+#include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/Fonts.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/Shape.h"
@@ -81,19 +82,6 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const Table& table, cons
     combo->setAccessibleName(label->text());
     label->setBuddy(combo);
     return combo;
-}
-
-// A byte-count panel: right-aligned text in a lowered frame, empty at start.
-QLabel* MakeCountPanel(QWidget* parent, const char* name, const QRect& geometry,
-                       const char* accessibleName) {
-    auto* panel = Place(new QLabel(parent), name, geometry);
-    // A lowered bevel: dark above and left, light below and right.
-    panel->setStyleSheet(QStringLiteral(
-        "QLabel { border: 1px solid; border-color: palette(dark) palette(light) palette(light) "
-        "palette(dark); padding-right: 2px; }"));
-    panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    panel->setAccessibleName(U(accessibleName));
-    return panel;
 }
 
 TShape* MakeLamp(QWidget* parent, const char* name, const char* hint, QPoint position) {
@@ -230,14 +218,14 @@ void TMonitorForm::BuildConsolePanel() {
     XOffSShape = MakeLamp(p, "XOffSShape", "XOff送信による停止", {172, 26});
 
     Label16 = MakeLabel(p, "Label16", "受信バッファ残", QRect(308, 9, 82, 12));
-    RBuffBytesPanel =
-        MakeCountPanel(p, "RBuffBytesPanel", QRect(392, 7, 57, 17), "受信バッファ残バイト数");
+    RBuffBytesPanel = Place(new TCountPanel(U("受信バッファ残バイト数"), p), "RBuffBytesPanel",
+                            QRect(392, 7, 57, 17));
     Label19 = MakeLabel(p, "Label19", "bytes", QRect(454, 9, 36, 12));
     PurgeRXButton = MakeButton(p, "PurgeRXButton", "クリア", QRect(492, 4, 58, 20), 1);
 
     Label18 = MakeLabel(p, "Label18", "送信バッファ残", QRect(308, 29, 82, 12));
-    SBuffBytesPanel =
-        MakeCountPanel(p, "SBuffBytesPanel", QRect(392, 27, 57, 17), "送信バッファ残バイト数");
+    SBuffBytesPanel = Place(new TCountPanel(U("送信バッファ残バイト数"), p), "SBuffBytesPanel",
+                            QRect(392, 27, 57, 17));
     Label20 = MakeLabel(p, "Label20", "bytes", QRect(454, 29, 36, 12));
     PurgeTXButton = MakeButton(p, "PurgeTXButton", "クリア", QRect(492, 25, 58, 20), 2);
 
