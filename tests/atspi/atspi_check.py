@@ -19,7 +19,8 @@ library screen readers use:
     box, presses its button and reads the status bar's error text;
   - sets the port to COM8, where the far end sends Japanese text, presses
     "監視開始", checks the running control state, reads the text from the
-    log and the counts from their panels, and presses "監視中止";
+    log and the counts from their panels, answers いいえ to the question that
+    "終了" asks while monitoring, and presses "監視中止";
   - presses "終了" and checks that the program ends with 0 and saved what
     was entered through the bus.
 
@@ -43,6 +44,7 @@ WINDOW_TITLE = "Tarvik (Serial Tester)"
 MEMORY_TEXT = "テスト 01"
 STATUS_OPEN_FAILED = "COMポートがオープンできません"
 ABORT_MESSAGE = "監視を中断しました"
+CLOSE_QUESTION = "通信監視中ですが、終了しますか？"
 FAR_END_PORT = 8
 FAR_END_LINE = "テスト送信：日本語のテキストです。"  # the first line of its text pattern
 
@@ -216,6 +218,13 @@ class Session:
         self.env.update({"QT_QPA_PLATFORM": "xcb", "QT_ACCESSIBILITY": "1",
                          "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         self.program = self.start("tarvik", [self.executable])
+
+    def ended_with(self):
+        """The program's exit status if it ends within a second, else None."""
+        try:
+            return self.program.wait(1) if self.program else None
+        except subprocess.TimeoutExpired:
+            return None
 
     def output(self, name):
         try:
@@ -417,17 +426,24 @@ def switch_tab_and_tick(window):
                lambda: window.has("制御コード直接送信", window.atspi.STATE_CHECKED), 5)
 
 
-def start_on_missing_port(window, checks):
+def answer_box(window, checks, what, message, buttons, answer):
+    """Reads the message box that opened and presses the button named answer."""
     atspi = window.atspi
-    window.press("監視開始")
-    alert = wait_until("the warning box", window.alert, 10)
+    alert = wait_until(what, window.alert, 10)
     texts = [a.name for a in window.descendants(alert) if a.getRole() == atspi.ROLE_LABEL]
-    checks.expect(ABORT_MESSAGE in texts, f"warning box reads {texts}, not {ABORT_MESSAGE!r}")
-    buttons = [a for a in window.descendants(alert) if a.getRole() == atspi.ROLE_PUSH_BUTTON]
-    if len(buttons) != 1 or not buttons[0].name:
-        raise Failure(f"the warning box has the buttons {[b.name for b in buttons]}, not one")
-    press(buttons[0])
-    wait_until("the warning box to close", lambda: window.alert() is None, 10)
+    checks.expect(message in texts, f"{what} reads {texts}, not {message!r}")
+    # Japanese standard buttons carry their mnemonic: "はい(Y)".
+    found = {re.sub(r"\([A-Z]\)$", "", a.name): a for a in window.descendants(alert)
+             if a.getRole() == atspi.ROLE_PUSH_BUTTON}
+    if sorted(found) != sorted(buttons):
+        raise Failure(f"{what} has the buttons {sorted(found)}, not {buttons}")
+    press(found[answer])
+    wait_until(f"{what} to close", lambda: window.alert() is None, 10)
+
+
+def start_on_missing_port(window, checks):
+    window.press("監視開始")
+    answer_box(window, checks, "the warning box", ABORT_MESSAGE, ["OK"], "OK")
     checks.expect(window.status_text() == STATUS_OPEN_FAILED,
                   f"status bar reads {window.status_text()!r}, not {STATUS_OPEN_FAILED!r}")
     check_control_state(window, checks, running=False)
@@ -448,6 +464,11 @@ def monitor_far_end(window, checks):
     for name in COUNT_PANELS:
         count = wait_until(f"a count in {name}", lambda: window.text(name), 5)
         checks.expect(re.fullmatch(r"\d{1,3}(,\d{3})*", count), f"{name} reads {count!r}")
+    # Closing while monitoring asks first; いいえ keeps the program monitoring.
+    window.press("終了")
+    answer_box(window, checks, "the close question", CLOSE_QUESTION, ["はい", "いいえ"], "いいえ")
+    checks.expect(window.enabled(window.controls["監視中止"]),
+                  "no longer monitoring after いいえ to the close question")
     window.press("監視中止")
     wait_until("the idle control state", lambda: window.enabled(window.controls["監視開始"]), 10)
     check_control_state(window, checks, running=False)
@@ -506,6 +527,9 @@ def main():
         checks.failures.append(str(error))
     except Exception as error:  # a pyatspi or D-Bus error is a failed check too
         checks.failures.append(f"{type(error).__name__}: {error}")
+        ended = session.ended_with()
+        if ended is not None:
+            checks.failures.append(f"the program had ended, with {ended}")
     outputs = {name: session.output(name) for name in ("tarvik", "tarvik-farend", "Xvfb")}
     session.close()
     for failure in checks.failures:
