@@ -181,7 +181,9 @@ void TMonitorForm::BuildDataPanel() {
     DataPanel = MakePanel(RightClientPanel, "DataPanel", QRect(0, 0, 557, 347), true);
 
     TabControl = Place(new TTabBar(DataPanel), "TabControl", QRect(1, 1, 396, 27));
-    TabControl->setAccessibleName(U("表示モード"));
+    // Qt names a tab list by its current tab and gives the tabs no selected
+    // state, so that name is how assistive technology learns the display
+    // mode; an accessible name set here would never be used.
     TabControl->setExpanding(false);
     TabControl->setDrawBase(false);
     TabControl->addTab(U("HEXモード"));
