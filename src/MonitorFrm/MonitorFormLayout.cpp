@@ -13,6 +13,7 @@
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/Fonts.h"
 #include "MonitorFrm/MonitorForm.h"
+#include "MonitorFrm/Panel.h"
 #include "MonitorFrm/Shape.h"
 #include "MonitorFrm/TabBar.h"
 #include "MonitorFrm/Tag.h"
@@ -35,7 +36,7 @@ Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
 }
 
 QFrame* MakePanel(QWidget* parent, const char* name, const QRect& geometry, bool raised) {
-    auto* panel = Place(new QFrame(parent), name, geometry);
+    auto* panel = Place(new TPanel(parent), name, geometry);
     if (raised) {
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setLineWidth(1);
@@ -165,8 +166,7 @@ void TMonitorForm::BuildSettingsGroup() {
     StopBitsCombo =
         MakeCombo(g, "StopBitsCombo", kStopBitsTable, QRect(kFieldX, 140, kFieldW, kRowH), Label5);
 
-    Bevel1 = Place(new QFrame(g), "Bevel1", QRect(8, 170, 181, 2));
-    Bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    Bevel1 = Place(new TBevel(g), "Bevel1", QRect(8, 170, 181, 2));
 
     CTSCheck = MakeCheck(g, "CTSCheck", "CTS出力 フロー制御", QRect(kLabelX, 178, 175, 18));
     DSRCheck = MakeCheck(g, "DSRCheck", "DSR出力フロー制御", QRect(kLabelX, 199, 175, 18));

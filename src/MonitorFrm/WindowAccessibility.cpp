@@ -5,6 +5,7 @@
 
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/MonitorForm.h"
+#include "MonitorFrm/Panel.h"
 #include "MonitorFrm/Shape.h"
 
 namespace tarvik {
@@ -63,6 +64,16 @@ class CountPanelAccessible : public QAccessibleWidget, public QAccessibleTextInt
     QString Count() const { return static_cast<TCountPanel*>(widget())->text(); }
 };
 
+// A line has nothing to say; Qt would have it borrow its group's title.
+class BevelAccessible : public QAccessibleWidget {
+  public:
+    explicit BevelAccessible(TBevel* bevel) : QAccessibleWidget(bevel, QAccessible::Separator) {}
+
+    QString text(QAccessible::Text type) const override {
+        return type == QAccessible::Name ? QString() : QAccessibleWidget::text(type);
+    }
+};
+
 QAccessibleInterface* CreateWindowAccessible(const QString&, QObject* object) {
     if (auto* form = qobject_cast<TMonitorForm*>(object)) {
         return new QAccessibleWidget(form, QAccessible::Window);
@@ -71,6 +82,10 @@ QAccessibleInterface* CreateWindowAccessible(const QString&, QObject* object) {
         return new QAccessibleWidget(lamp, QAccessible::Graphic);
     }
     if (auto* panel = qobject_cast<TCountPanel*>(object)) return new CountPanelAccessible(panel);
+    if (auto* panel = qobject_cast<TPanel*>(object)) {
+        return new QAccessibleWidget(panel, QAccessible::Pane);
+    }
+    if (auto* bevel = qobject_cast<TBevel*>(object)) return new BevelAccessible(bevel);
     return nullptr;
 }
 

@@ -7,7 +7,9 @@
 //   - a TShape lamp is a graphic named by its hint, lit or not as its
 //     description;
 //   - a TCountPanel is a label with a fixed name whose count is its text
-//     (Qt would give a named label no readable text at all).
+//     (Qt would give a named label no readable text at all);
+//   - a TPanel is a pane and a TBevel an unnamed separator (Qt makes every
+//     plain frame a "frame", the role of a top-level window).
 
 namespace tarvik {
 

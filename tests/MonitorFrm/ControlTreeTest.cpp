@@ -283,10 +283,15 @@ TEST_F(ControlTreeTest, EveryControlIsNamedForAssistiveTechnology) {
     QAccessible::setActive(false);
 }
 
-TEST_F(ControlTreeTest, WindowLampsAndCountsHaveTheRolesAssistiveTechnologyExpects) {
+TEST_F(ControlTreeTest, WindowPanelsLampsAndCountsHaveTheRolesAssistiveTechnologyExpects) {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), U("Tarvik (Serial Tester)"));
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form_->LeftPanel)->role(), QAccessible::Pane);
+    QAccessibleInterface* bevel = QAccessible::queryAccessibleInterface(form_->Bevel1);
+    EXPECT_EQ(bevel->role(), QAccessible::Separator);
+    EXPECT_EQ(bevel->text(QAccessible::Name), QString());
 
     QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(form_->XOffSShape);
     EXPECT_EQ(lamp->role(), QAccessible::Graphic);

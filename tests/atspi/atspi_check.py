@@ -347,6 +347,18 @@ def find_controls(window, checks):
             window.controls[name] = matches[0]
 
 
+def check_structure(window, checks):
+    """Only the window itself has a window's role; a separator names nothing."""
+    atspi = window.atspi
+    inner = [a for a in window.descendants() if a.getRole() in (atspi.ROLE_FRAME,
+                                                                atspi.ROLE_WINDOW)]
+    checks.expect(not inner, f"{len(inner)} controls inside the window have a window's role: "
+                             f"{[a.name for a in inner]}")
+    separators = [a for a in window.descendants() if a.getRole() == atspi.ROLE_SEPARATOR]
+    checks.expect(len(separators) == 1 and separators[0].name == "",
+                  f"separators named {[a.name for a in separators]}, expected one unnamed")
+
+
 def labelled_by(atspi, accessible):
     return [relation.getTarget(i).name for relation in accessible.getRelationSet()
             if relation.getRelationType() == atspi.RELATION_LABELLED_BY
@@ -495,6 +507,7 @@ def run_checks(session, checks):
     window = find_window(atspi, checks, session)
     find_controls(window, checks)
     find_lists(window, checks)
+    check_structure(window, checks)
     if checks.failures:
         return
     check_control_state(window, checks, running=False)
