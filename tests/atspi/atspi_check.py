@@ -138,6 +138,10 @@ class Session:
     def __init__(self, tarvik, far_end):
         self.folder = tempfile.mkdtemp(prefix="tarvik-atspi-")
         self.processes = []
+        # A desktop session's accessibility bus must not be used: the check's
+        # own is found through its private session bus. pyatspi in this
+        # process reads the variable too.
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         self.env = dict(os.environ)
         runtime = os.path.join(self.folder, "run")
         os.mkdir(runtime, 0o700)
