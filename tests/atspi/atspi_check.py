@@ -37,6 +37,9 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
+
+from gi.repository import GLib
 
 SKIP = 77
 APP_NAME = "Tarvik"
@@ -299,12 +302,19 @@ class Window:
 
     def alert(self):
         for child in self.application:
-            if child is not None and child.getRole() == self.atspi.ROLE_ALERT:
+            if child is not None and is_alert(self.atspi, child):
                 return child
         return None
 
     def port_device(self):
         return next((a.name for a in self.descendants() if a.name.startswith("COM")), "")
+
+
+def is_alert(atspi, accessible):
+    try:
+        return accessible.getRole() == atspi.ROLE_ALERT
+    except GLib.Error:  # a box that closed after the top-level windows were listed
+        return False
 
 
 def press(accessible, *names):
@@ -523,6 +533,14 @@ def run_checks(session, checks):
     exit_program(window, checks, session)
 
 
+def where(error):
+    """The steps of this check that were running when error was raised."""
+    here = os.path.abspath(__file__)
+    return " > ".join(f"{frame.name} line {frame.lineno}"
+                      for frame in traceback.extract_tb(error.__traceback__)
+                      if os.path.abspath(frame.filename) == here)
+
+
 def main():
     if len(sys.argv) != 3:
         print("usage: atspi_check.py path/to/tarvik path/to/tarvik-farend", file=sys.stderr)
@@ -543,7 +561,7 @@ def main():
     except Failure as error:
         checks.failures.append(str(error))
     except Exception as error:  # a pyatspi or D-Bus error is a failed check too
-        checks.failures.append(f"{type(error).__name__}: {error}")
+        checks.failures.append(f"{type(error).__name__}: {error} (in {where(error)})")
         ended = session.ended_with()
         if ended is not None:
             checks.failures.append(f"the program had ended, with {ended}")
