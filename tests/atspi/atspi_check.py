@@ -241,15 +241,28 @@ class Session:
             return ""
 
     def close(self):
+        """Ends every process this session started, with the children they started."""
         for process in reversed(self.processes):
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait()
+            signal_group(process, signal.SIGTERM)
+        deadline = time.monotonic() + 3
+        for process in self.processes:
+            try:
+                process.wait(max(0, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                signal_group(process, signal.SIGKILL)
+                process.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def signal_group(process, number):
+    try:
+        os.killpg(process.pid, number)
+    except ProcessLookupError:
+        pass
+
+
+def stop_on_signal(number, _frame):
+    raise Failure(f"stopped by signal {number}, probably the time limit of atspi-check.sh")
 
 
 class Checks:
@@ -545,6 +558,9 @@ def main():
     if len(sys.argv) != 3:
         print("usage: atspi_check.py path/to/tarvik path/to/tarvik-farend", file=sys.stderr)
         return 2
+    # Everything started here runs in sessions of its own, beyond the reach
+    # of the signal that ends this process; it is ended in Session.close.
+    signal.signal(signal.SIGTERM, stop_on_signal)
     session = Session(sys.argv[1], sys.argv[2])
     checks = Checks()
     started = time.monotonic()
