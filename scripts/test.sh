@@ -10,19 +10,21 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
-build_and_test() {  # build-dir ctest-args -- cmake-args
+# The options are given in full each time: scripts/run.sh shares build/release
+# and configures it without tests.
+build_and_test() {  # build-dir label cmake-args...
   local dir=$1 label=$2; shift 2
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DTARVIK_TESTS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest -j "$jobs" --timeout 600 ${label:+-L "$label"})
+  (cd "$dir" && ctest -j "$jobs" --timeout 600 --no-tests=error ${label:+-L "$label"})
 }
 
 echo "== normal build"
-build_and_test build/release "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_and_test build/release "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_GUI=ON -DTARVIK_BENCH=ON
 
 echo "== AddressSanitizer + UBSan"
 ASAN_OPTIONS=detect_leaks=1 build_and_test build/asan "" -DCMAKE_BUILD_TYPE=Debug \
-  -DTARVIK_SANITIZE=address -DTARVIK_BENCH=OFF
+  -DTARVIK_SANITIZE=address -DTARVIK_GUI=ON -DTARVIK_BENCH=OFF
 
 echo "== ThreadSanitizer (engine, messaging, ports)"
 TSAN_OPTIONS=halt_on_error=1 build_and_test build/tsan "tsan" -DCMAKE_BUILD_TYPE=Debug \

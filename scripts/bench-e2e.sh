@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# End-to-end benchmark: Tarvik's real window in a virtual X display (Xvfb, a
+# real X server) monitors COMn, a pseudo-terminal on which tarvik-farend
+# sends random bytes at 1 MB/s, in hex mode. It prints whether every byte
+# reached the log in order, whether the far end ever blocked, Tarvik's CPU
+# seconds and resident memory, and how the window kept painting and
+# answering clicks. It runs a minute per run, so it is not part of ctest.
+#
+#   bash scripts/bench-e2e.sh [--seconds S] [--rate BYTES_PER_S] [--runs N] [--control]
+#
+# --control also runs the far end against a plain read loop after each run,
+# to show how often the far end blocks on this machine whatever the reader.
+# The exit status is 1 when a run missed a target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=60
+rate=1000000
+runs=1
+control=0
+while (($#)); do
+  case $1 in
+    --seconds) seconds=$2; shift 2 ;;
+    --rate) rate=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --control) control=1; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+build=${TARVIK_E2E_BUILD:-build/bench-release}
+# GCC 12 reports a false -Wrestrict at -O3 in a std::string concatenation
+# (GCC bug 105329); it stays a warning here so that Release builds.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+if ! cmake --build "$build" -j2 --target tarvik_e2e_bench tarvik-farend >"$build/bench-e2e-build.log" 2>&1; then
+  cat "$build/bench-e2e-build.log"
+  exit 2
+fi
+bench="$build/bench/e2e/tarvik_e2e_bench"
+
+status=0
+for run in $(seq "$runs"); do
+  echo "== run $run of $runs, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    env -u QT_QPA_PLATFORM "$bench" --seconds "$seconds" --rate "$rate" \
+    2> >(grep -v XDG_RUNTIME_DIR >&2) || status=1
+  if ((control)); then
+    "$bench" --plain-reader --seconds "$seconds" --rate "$rate"
+  fi
+done
+exit "$status"
