@@ -175,10 +175,13 @@ class Session:
         if not shutil.which("Xvfb"):
             raise Skip("Xvfb is not installed")
         reader, writer = os.pipe()
+        # -noreset: an X server resets when its last client leaves, and
+        # drops the clients that connect meanwhile; the accessibility bus
+        # launcher is such a client that comes and goes just before tarvik.
         with open(self.log_path("Xvfb"), "wb") as log:
             xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1024x768x24", "-nolisten",
-                 "tcp"],
+                 "tcp", "-noreset"],
                 env=self.env, stdout=log, stderr=subprocess.STDOUT, pass_fds=(writer,),
                 start_new_session=True)
         self.processes.append(xvfb)
