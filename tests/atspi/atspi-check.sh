@@ -23,4 +23,5 @@ python=/usr/bin/python3
   2>/dev/null || skip "pyatspi is not installed for $python (package python3-pyatspi)"
 dbus-run-session -- true 2>/dev/null || skip "a private D-Bus session cannot start"
 
-exec timeout -k 5 60 dbus-run-session -- "$python" "$here/atspi_check.py" "$1" "$2"
+# -B: no __pycache__ in the source tree.
+exec timeout -k 5 60 dbus-run-session -- "$python" -B "$here/atspi_check.py" "$1" "$2"

@@ -2,11 +2,8 @@
 """Tarvik as assistive technology and UI automation see it: through AT-SPI.
 
 Runs inside a private D-Bus session (atspi-check.sh starts it with
-dbus-run-session). Starts a virtual X display, the accessibility bus, the far
-end of a serial line on a pseudo-terminal (tarvik-farend) and a copy of the
-tarvik executable in a temporary folder (its settings file and dosdevices
-links live there, never in the build tree). Then, with pyatspi, the client
-library screen readers use:
+dbus-run-session) with the processes of atspi_session.Session, then with
+pyatspi, the client library screen readers use:
 
   - finds every control of the window by its accessible name, with its role
     and its enabled state in the idle control state; the lists by their
@@ -30,16 +27,15 @@ program (X server, accessibility bus) could not start.
 
 import os
 import re
-import select
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import traceback
 
 from gi.repository import GLib
+
+from atspi_session import Failure, Session, Skip, stop_on_signal, wait_until
 
 SKIP = 77
 APP_NAME = "Tarvik"
@@ -48,13 +44,14 @@ MEMORY_TEXT = "テスト 01"
 STATUS_OPEN_FAILED = "COMポートがオープンできません"
 ABORT_MESSAGE = "監視を中断しました"
 CLOSE_QUESTION = "通信監視中ですが、終了しますか？"
+MISSING_PORT = 9
 FAR_END_PORT = 8
 FAR_END_LINE = "テスト送信：日本語のテキストです。"  # the first line of its text pattern
 
-# COM9's dosdevices link points at nothing. Every list has a selection, so
-# that 監視開始 really starts the engine.
+# The port is the one whose dosdevices link points at nothing. Every list has
+# a selection, so that 監視開始 really starts the engine.
 SETTINGS = (
-    "[Device]\r\nPort=9\r\nBaudRate=6\r\nParity=0\r\nByteSize=8\r\nStopBits=0\r\n"
+    f"[Device]\r\nPort={MISSING_PORT}\r\nBaudRate=6\r\nParity=0\r\nByteSize=8\r\nStopBits=0\r\n"
     "RTSControl=2\r\nDTRControl=1\r\n"
 )
 # Label of each list and the item the settings file selects. On Linux a list
@@ -77,14 +74,6 @@ COUNT_PANELS = ["受信バッファ残バイト数", "送信バッファ残バ�
 ALWAYS, IDLE, RUNNING = "always", "idle", "running"
 
 
-class Skip(Exception):
-    pass
-
-
-class Failure(Exception):
-    pass
-
-
 def expected_controls(atspi):
     """(accessible name, role, when enabled) of every control but the lists."""
     push, check, tab = atspi.ROLE_PUSH_BUTTON, atspi.ROLE_CHECK_BOX, atspi.ROLE_PAGE_TAB
@@ -103,169 +92,6 @@ def expected_controls(atspi):
         + [(name, atspi.ROLE_LABEL, ALWAYS) for name in COUNT_PANELS]
         + [(name, atspi.ROLE_IMAGE, ALWAYS) for name in LAMPS]
     )
-
-
-def wait_until(what, predicate, seconds, seen=None):
-    """Polls predicate until it gives a true value; seen() tells what was there instead."""
-    deadline = time.monotonic() + seconds
-    while True:
-        result = predicate()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            instead = f"; found {seen()!r}" if seen else ""
-            raise Failure(f"timed out after {seconds} s waiting for {what}{instead}")
-        time.sleep(0.05)
-
-
-def read_line(descriptor, seconds):
-    """The first line written to descriptor, without its line feed; empty if none in time.
-
-    Xvfb writes its display number and the line feed separately and gives
-    up if the pipe is closed in between, so the whole line is read.
-    """
-    deadline = time.monotonic() + seconds
-    line = b""
-    while not line.endswith(b"\n"):
-        ready, _, _ = select.select([descriptor], [], [], max(0, deadline - time.monotonic()))
-        chunk = os.read(descriptor, 64) if ready else b""
-        if not chunk:
-            return ""
-        line += chunk
-    return line.decode().strip()
-
-
-class Session:
-    """The X display, the accessibility bus, the far end and the program."""
-
-    def __init__(self, tarvik, far_end):
-        self.folder = tempfile.mkdtemp(prefix="tarvik-atspi-")
-        self.processes = []
-        # A desktop session's accessibility bus must not be used: the check's
-        # own is found through its private session bus. pyatspi in this
-        # process reads the variable too.
-        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-        self.env = dict(os.environ)
-        runtime = os.path.join(self.folder, "run")
-        os.mkdir(runtime, 0o700)
-        # The accessibility bus puts its socket here, not in the user's folders.
-        self.env["XDG_RUNTIME_DIR"] = runtime
-        self.executable = os.path.join(self.folder, "tarvik")
-        shutil.copy2(tarvik, self.executable)
-        self.far_end = far_end
-        self.settings = os.path.join(self.folder, "Tarvik.ini")
-        with open(self.settings, "w", newline="") as ini:
-            ini.write(SETTINGS)
-        os.mkdir(os.path.join(self.folder, "dosdevices"))
-        os.symlink(os.path.join(self.folder, "no-such-device"),
-                   os.path.join(self.folder, "dosdevices", "com9"))
-        self.program = None
-
-    def log_path(self, name):
-        return os.path.join(self.folder, name + ".log")
-
-    def start(self, name, arguments):
-        with open(self.log_path(name), "wb") as log:
-            process = subprocess.Popen(arguments, env=self.env, stdout=log,
-                                       stderr=subprocess.STDOUT, start_new_session=True)
-        self.processes.append(process)
-        return process
-
-    def start_display(self):
-        if not shutil.which("Xvfb"):
-            raise Skip("Xvfb is not installed")
-        reader, writer = os.pipe()
-        # -noreset: an X server resets when its last client leaves, and
-        # drops the clients that connect meanwhile; the accessibility bus
-        # launcher is such a client that comes and goes just before tarvik.
-        with open(self.log_path("Xvfb"), "wb") as log:
-            xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1024x768x24", "-nolisten",
-                 "tcp", "-noreset"],
-                env=self.env, stdout=log, stderr=subprocess.STDOUT, pass_fds=(writer,),
-                start_new_session=True)
-        self.processes.append(xvfb)
-        os.close(writer)
-        number = read_line(reader, 15)
-        os.close(reader)
-        if not number:
-            raise Skip(f"Xvfb did not start within 15 s: {self.output('Xvfb')}")
-        self.env["DISPLAY"] = ":" + number
-
-    def start_accessibility_bus(self):
-        launcher = "/usr/libexec/at-spi-bus-launcher"
-        if not os.access(launcher, os.X_OK):
-            raise Skip(f"{launcher} is missing (package at-spi2-core)")
-        self.start("at-spi-bus-launcher", [launcher, "--launch-immediately"])
-        try:
-            wait_until("the accessibility bus", self.accessibility_bus_address, 15)
-        except Failure as error:
-            raise Skip(str(error)) from None
-
-    def accessibility_bus_address(self):
-        # Asked only once the launcher owns the name: a call before that
-        # would have the session bus start a second launcher.
-        owned = self.session_bus_call("org.freedesktop.DBus", "/",
-                                      "org.freedesktop.DBus.NameHasOwner",
-                                      "string:org.a11y.Bus")
-        return owned == "boolean true" and self.session_bus_call(
-            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
-
-    def session_bus_call(self, destination, path, method, *arguments):
-        answer = subprocess.run(
-            ["dbus-send", "--session", "--print-reply=literal", f"--dest={destination}", path,
-             method, *arguments],
-            env=self.env, capture_output=True, text=True, timeout=5)
-        return answer.returncode == 0 and answer.stdout.strip()
-
-    def start_far_end(self):
-        self.start("tarvik-farend", [self.far_end, "--port", str(FAR_END_PORT), "--dir",
-                                     self.folder, "--pattern", "text", "--rate", "2000"])
-        link = os.path.join(self.folder, "dosdevices", f"com{FAR_END_PORT}")
-        wait_until("the far end's dosdevices link", lambda: os.path.islink(link), 10)
-
-    def start_program(self):
-        self.env.update({"QT_QPA_PLATFORM": "xcb", "QT_ACCESSIBILITY": "1",
-                         "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-        self.program = self.start("tarvik", [self.executable])
-
-    def ended_with(self):
-        """The program's exit status if it ends within a second, else None."""
-        try:
-            return self.program.wait(1) if self.program else None
-        except subprocess.TimeoutExpired:
-            return None
-
-    def output(self, name):
-        try:
-            with open(self.log_path(name), "rb") as log:
-                return log.read().decode(errors="replace")
-        except FileNotFoundError:
-            return ""
-
-    def close(self):
-        """Ends every process this session started, with the children they started."""
-        for process in reversed(self.processes):
-            signal_group(process, signal.SIGTERM)
-        deadline = time.monotonic() + 3
-        for process in self.processes:
-            try:
-                process.wait(max(0, deadline - time.monotonic()))
-            except subprocess.TimeoutExpired:
-                signal_group(process, signal.SIGKILL)
-                process.wait()
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-
-def signal_group(process, number):
-    try:
-        os.killpg(process.pid, number)
-    except ProcessLookupError:
-        pass
-
-
-def stop_on_signal(number, _frame):
-    raise Failure(f"stopped by signal {number}, probably the time limit of atspi-check.sh")
 
 
 class Checks:
@@ -434,8 +260,8 @@ def check_start_values(window, checks):
     checks.expect(window.controls["受信ログ"].queryText().characterCount == 0
                   and window.text("受信ログ") == "",
                   f"受信ログ is not empty at start: {window.text('受信ログ')!r}")
-    checks.expect(window.port_device().startswith("COM9 = "),
-                  f"the port label reads {window.port_device()!r}, not COM9's device")
+    checks.expect(window.port_device().startswith(f"COM{MISSING_PORT} = "),
+                  f"the port label reads {window.port_device()!r}, not COM{MISSING_PORT}'s device")
     check_status_panel_reset(window, checks, "at start")
     checks.expect(window.status_text() == "", "the status bar is not empty at start")
 
@@ -564,13 +390,13 @@ def main():
     # Everything started here runs in sessions of its own, beyond the reach
     # of the signal that ends this process; it is ended in Session.close.
     signal.signal(signal.SIGTERM, stop_on_signal)
-    session = Session(sys.argv[1], sys.argv[2])
+    session = Session(sys.argv[1], sys.argv[2], SETTINGS, MISSING_PORT)
     checks = Checks()
     started = time.monotonic()
     try:
         session.start_display()
         session.start_accessibility_bus()
-        session.start_far_end()
+        session.start_far_end(FAR_END_PORT)
         session.start_program()
         run_checks(session, checks)
     except Skip as reason:
