@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic
-  xvfb xauth x11-apps xdotool libxtst-dev imagemagick at-spi2-core python3-pyatspi
+  xvfb xauth x11-apps xdotool libxtst-dev imagemagick
+  at-spi2-core python3-pyatspi dbus-bin dbus-daemon dbus-session-bus-common
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine wine64 python3
 )

@@ -19,6 +19,7 @@
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/ExceptionDisplay.h"
 #include "MonitorFrm/PortDevice.h"
+#include "MonitorFrm/WindowAccessibility.h"
 #include "MonitorThread/CommMessages.h"
 #include "platform/comm/posix/ComPortNames.h"
 
@@ -44,6 +45,7 @@ TMonitorForm::TMonitorForm(TMonitorFormEnvironment environment, QWidget* parent)
             return new TMonitorThread(false, port, settings, std::move(window), engine);
         };
     }
+    InstallWindowAccessibility();
     BuildControls();
     ConnectHandlers();
     link_ = std::make_shared<TWindowLink>(*this, *this);

@@ -33,6 +33,7 @@ namespace tarvik {
 
 class CommLogMemo;
 class TCSpinEdit;
+class TCountPanel;
 class TDialogs;
 class TShape;
 
@@ -121,11 +122,11 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     QLabel* Label15;
     TShape* XOffSShape;
     QLabel* Label16;
-    QLabel* RBuffBytesPanel;
+    TCountPanel* RBuffBytesPanel;
     QLabel* Label19;
     QPushButton* PurgeRXButton;
     QLabel* Label18;
-    QLabel* SBuffBytesPanel;
+    TCountPanel* SBuffBytesPanel;
     QLabel* Label20;
     QPushButton* PurgeTXButton;
 

@@ -10,8 +10,10 @@
 #include <QStatusBar>
 
 #include "MonitorFrm/CSpinEdit.h"
+#include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/Fonts.h"
 #include "MonitorFrm/MonitorForm.h"
+#include "MonitorFrm/Panel.h"
 #include "MonitorFrm/Shape.h"
 #include "MonitorFrm/TabBar.h"
 #include "MonitorFrm/Tag.h"
@@ -34,7 +36,7 @@ Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
 }
 
 QFrame* MakePanel(QWidget* parent, const char* name, const QRect& geometry, bool raised) {
-    auto* panel = Place(new QFrame(parent), name, geometry);
+    auto* panel = Place(new TPanel(parent), name, geometry);
     if (raised) {
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setLineWidth(1);
@@ -81,19 +83,6 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const Table& table, cons
     combo->setAccessibleName(label->text());
     label->setBuddy(combo);
     return combo;
-}
-
-// A byte-count panel: right-aligned text in a lowered frame, empty at start.
-QLabel* MakeCountPanel(QWidget* parent, const char* name, const QRect& geometry,
-                       const char* accessibleName) {
-    auto* panel = Place(new QLabel(parent), name, geometry);
-    // A lowered bevel: dark above and left, light below and right.
-    panel->setStyleSheet(QStringLiteral(
-        "QLabel { border: 1px solid; border-color: palette(dark) palette(light) palette(light) "
-        "palette(dark); padding-right: 2px; }"));
-    panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    panel->setAccessibleName(U(accessibleName));
-    return panel;
 }
 
 TShape* MakeLamp(QWidget* parent, const char* name, const char* hint, QPoint position) {
@@ -177,8 +166,7 @@ void TMonitorForm::BuildSettingsGroup() {
     StopBitsCombo =
         MakeCombo(g, "StopBitsCombo", kStopBitsTable, QRect(kFieldX, 140, kFieldW, kRowH), Label5);
 
-    Bevel1 = Place(new QFrame(g), "Bevel1", QRect(8, 170, 181, 2));
-    Bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    Bevel1 = Place(new TBevel(g), "Bevel1", QRect(8, 170, 181, 2));
 
     CTSCheck = MakeCheck(g, "CTSCheck", "CTS出力 フロー制御", QRect(kLabelX, 178, 175, 18));
     DSRCheck = MakeCheck(g, "DSRCheck", "DSR出力フロー制御", QRect(kLabelX, 199, 175, 18));
@@ -193,7 +181,9 @@ void TMonitorForm::BuildDataPanel() {
     DataPanel = MakePanel(RightClientPanel, "DataPanel", QRect(0, 0, 557, 347), true);
 
     TabControl = Place(new TTabBar(DataPanel), "TabControl", QRect(1, 1, 396, 27));
-    TabControl->setAccessibleName(U("表示モード"));
+    // Qt names a tab list by its current tab and gives the tabs no selected
+    // state, so that name is how assistive technology learns the display
+    // mode; an accessible name set here would never be used.
     TabControl->setExpanding(false);
     TabControl->setDrawBase(false);
     TabControl->addTab(U("HEXモード"));
@@ -230,14 +220,14 @@ void TMonitorForm::BuildConsolePanel() {
     XOffSShape = MakeLamp(p, "XOffSShape", "XOff送信による停止", {172, 26});
 
     Label16 = MakeLabel(p, "Label16", "受信バッファ残", QRect(308, 9, 82, 12));
-    RBuffBytesPanel =
-        MakeCountPanel(p, "RBuffBytesPanel", QRect(392, 7, 57, 17), "受信バッファ残バイト数");
+    RBuffBytesPanel = Place(new TCountPanel(U("受信バッファ残バイト数"), p), "RBuffBytesPanel",
+                            QRect(392, 7, 57, 17));
     Label19 = MakeLabel(p, "Label19", "bytes", QRect(454, 9, 36, 12));
     PurgeRXButton = MakeButton(p, "PurgeRXButton", "クリア", QRect(492, 4, 58, 20), 1);
 
     Label18 = MakeLabel(p, "Label18", "送信バッファ残", QRect(308, 29, 82, 12));
-    SBuffBytesPanel =
-        MakeCountPanel(p, "SBuffBytesPanel", QRect(392, 27, 57, 17), "送信バッファ残バイト数");
+    SBuffBytesPanel = Place(new TCountPanel(U("送信バッファ残バイト数"), p), "SBuffBytesPanel",
+                            QRect(392, 27, 57, 17));
     Label20 = MakeLabel(p, "Label20", "bytes", QRect(454, 29, 36, 12));
     PurgeTXButton = MakeButton(p, "PurgeTXButton", "クリア", QRect(492, 25, 58, 20), 2);
 

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 
 #include "MonitorFrm/CountFormat.h"
+#include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/Shape.h"
 #include "platform/codepage/Cp932.h"

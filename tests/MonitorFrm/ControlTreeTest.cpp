@@ -14,6 +14,7 @@
 
 #include "FormHarness.h"
 #include "MonitorFrm/CSpinEdit.h"
+#include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/Shape.h"
 #include "MonitorFrm/Tag.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
@@ -280,6 +281,37 @@ TEST_F(ControlTreeTest, EveryControlIsNamedForAssistiveTechnology) {
     form_->StatusBarText->setText(U("ハードウェアがフレーミングエラーを検出しました"));
     EXPECT_EQ(name(form_->StatusBarText), U("ハードウェアがフレーミングエラーを検出しました"));
     QAccessible::setActive(false);
+}
+
+TEST_F(ControlTreeTest, WindowPanelsLampsAndCountsHaveTheRolesAssistiveTechnologyExpects) {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), U("Tarvik (Serial Tester)"));
+
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form_->LeftPanel)->role(), QAccessible::Pane);
+    QAccessibleInterface* bevel = QAccessible::queryAccessibleInterface(form_->Bevel1);
+    EXPECT_EQ(bevel->role(), QAccessible::Separator);
+    EXPECT_EQ(bevel->text(QAccessible::Name), QString());
+
+    QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(form_->XOffSShape);
+    EXPECT_EQ(lamp->role(), QAccessible::Graphic);
+    EXPECT_EQ(lamp->text(QAccessible::Description), U("消灯"));
+    form_->XOffSShape->SetBrushColor(clYellow);
+    EXPECT_EQ(lamp->text(QAccessible::Description), U("点灯"));
+
+    // The name stays what the panel is; the count is its text.
+    QAccessibleInterface* count = QAccessible::queryAccessibleInterface(form_->SBuffBytesPanel);
+    EXPECT_EQ(count->role(), QAccessible::StaticText);
+    QAccessibleTextInterface* text = count->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 0);
+    form_->SBuffBytesPanel->setText(QStringLiteral("4,294,967,295"));
+    EXPECT_EQ(count->text(QAccessible::Name), U("送信バッファ残バイト数"));
+    EXPECT_EQ(text->characterCount(), 13);
+    EXPECT_EQ(text->text(0, 13), QStringLiteral("4,294,967,295"));
+    EXPECT_EQ(text->text(2, 5), QStringLiteral("294"));
+    EXPECT_EQ(text->text(10, 99), QStringLiteral("295"));
+    EXPECT_EQ(count->text(QAccessible::Value), QStringLiteral("4,294,967,295"));
 }
 
 TEST_F(ControlTreeTest, PortLabelNamesTheDeviceOfTheNumber) {

@@ -10,6 +10,7 @@
 
 #include "FormHarness.h"
 #include "MonitorFrm/CSpinEdit.h"
+#include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/Shape.h"
 #include "MonitorThread/CommMessages.h"
 

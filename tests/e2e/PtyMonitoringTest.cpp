@@ -14,6 +14,7 @@
 #include "FormHarness.h"
 #include "LinkedPseudoTerminal.h"
 #include "MonitorFrm/CSpinEdit.h"
+#include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "logformat/LogFormat.h"
 #include "platform/comm/posix/ComPortNames.h"
