@@ -18,7 +18,7 @@ app_dir="$build/src/app"
 ini="$app_dir/Tarvik.ini"
 
 display=":${TARVIK_DISPLAY:-97}"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids=($!)
 saved=""
 cleanup() {
