@@ -105,8 +105,8 @@ const std::vector<OptionSpec>& Specs() {
 
 const OptionSpec& FindSpec(std::string_view name) {
     if (name == "-h") name = "--help";
-    for (const OptionSpec& spec : Specs()) {
-        if (spec.name == name) return spec;
+    for (const OptionSpec& known : Specs()) {
+        if (known.name == name) return known;
     }
     throw UsageError("unknown option '" + std::string(name) + "'");
 }
@@ -135,17 +135,17 @@ FarEndOptions ParseFarEndOptions(std::span<const std::string_view> args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         std::string_view name = arg.substr(0, arg.find('='));
-        const OptionSpec& spec = FindSpec(name);
-        if (!given.insert(spec.name).second) Refuse(spec.name, "given twice");
+        const OptionSpec& known = FindSpec(name);
+        if (!given.insert(known.name).second) Refuse(known.name, "given twice");
         std::string_view value;
         if (name.size() < arg.size()) {
-            if (!spec.takesValue) Refuse(spec.name, "takes no value");
+            if (!known.takesValue) Refuse(known.name, "takes no value");
             value = arg.substr(name.size() + 1);
-        } else if (spec.takesValue) {
-            if (i + 1 == args.size()) Refuse(spec.name, "needs a value");
+        } else if (known.takesValue) {
+            if (i + 1 == args.size()) Refuse(known.name, "needs a value");
             value = args[++i];
         }
-        spec.apply(options, value);
+        known.apply(options, value);
     }
     CheckCombinations(options, given);
     return options;
