@@ -61,17 +61,29 @@ BigLog& Big(bool text = false) {
     return big;
 }
 
-// A switch from one mode to another, the view keeping its width: the layout
-// of every mode follows the log as it grows.
-void SwitchMode(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to,
-                bool text = false) {
+// A switch from one mode to another. Keeping its width, the view only shows
+// what the layout of every mode already follows as the log grows; after a
+// resize while another mode was shown (the worst case), the new mode lays the
+// whole log out again.
+void Switch(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to, bool resize,
+            bool text) {
     CommLogMemo& view = *Big(text).view;
+    int width = view.width();
     for (auto _ : state) {
         state.PauseTiming();
         view.SetMode(from);
+        if (resize) {
+            width = width == 800 ? 792 : 800;
+            view.resize(width, view.height());
+            QApplication::processEvents();
+        }
         state.ResumeTiming();
         view.SetMode(to);
     }
+}
+
+void SwitchMode(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to) {
+    Switch(state, from, to, false, false);
 }
 BENCHMARK_CAPTURE(SwitchMode, hex_to_character_100MiB, dmHex, dmCharacter)
     ->Iterations(5)
@@ -83,21 +95,9 @@ BENCHMARK_CAPTURE(SwitchMode, text_to_hex_100MiB, dmText, dmHex)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-// The worst case: the view's width changed while another mode was shown, so
-// the new mode lays the whole log out again.
 void SwitchModeAfterResize(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to,
                            bool text = false) {
-    CommLogMemo& view = *Big(text).view;
-    int width = view.width();
-    for (auto _ : state) {
-        state.PauseTiming();
-        view.SetMode(from);
-        width = width == 800 ? 792 : 800;
-        view.resize(width, view.height());
-        QApplication::processEvents();
-        state.ResumeTiming();
-        view.SetMode(to);
-    }
+    Switch(state, from, to, true, text);
 }
 BENCHMARK_CAPTURE(SwitchModeAfterResize, hex_to_character_100MiB, dmHex, dmCharacter)
     ->Iterations(5)
