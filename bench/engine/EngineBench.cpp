@@ -3,9 +3,13 @@
 //   1. receive throughput from the far end to the window (MB/s), the far end
 //      writing as fast as it can while keeping less than the backend's input
 //      queue unread, so nothing overflows;
-//   2. CPU time of the whole process while an engine idles for 10 s.
+//   2. CPU time of the whole process while an engine idles for 10 s;
+//   3. how long stopping a monitoring engine and waiting for its end takes
+//      (what closing the window while monitoring waits), the stop landing at
+//      random points of the cycle.
 //
 // Usage: tarvik_engine_bench [MiB to receive, default 64] [idle seconds, default 10]
+//                            [stop rounds, default 40]
 
 #include <fcntl.h>
 #include <pty.h>
@@ -22,8 +26,10 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MonitorThread/CommMessages.h"
+#include "MonitorThread/EngineOwner.h"
 #include "MonitorThread/MonitorThread.h"
 #include "platform/comm/posix/TtyPort.h"
 
@@ -156,12 +162,37 @@ void IdleCpu(int seconds) {
                 cycles, cpu * 1e3, cpu * 100.0 / seconds);
 }
 
+void StopWait(int rounds) {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> offsetMs(0, 250);
+    std::vector<double> waits;
+    int unended = 0;
+    for (int round = 0; round < rounds; ++round) {
+        Pty pty;
+        auto window = std::make_shared<CountingWindow>();
+        EngineOwner owner(kEngineEndBound);
+        owner.Adopt(StartEngine(pty, window));
+        std::this_thread::sleep_for(std::chrono::milliseconds(offsetMs(random)));
+        const auto start = Clock::now();
+        if (!owner.StopAll()) ++unended;
+        waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(waits.begin(), waits.end());
+    std::printf(
+        "stop and wait: %d rounds, median %.0f ms, max %.0f ms, min %.0f ms, %d not ended "
+        "within %lld ms\n",
+        rounds, waits[waits.size() / 2], waits.back(), waits.front(), unended,
+        static_cast<long long>(kEngineEndBound.count()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::size_t mebibytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int stopRounds = argc > 3 ? std::atoi(argv[3]) : 40;
     ReceiveThroughput(mebibytes);
     IdleCpu(idleSeconds);
+    StopWait(stopRounds);
     return 0;
 }

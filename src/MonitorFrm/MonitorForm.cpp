@@ -42,7 +42,8 @@ TMonitorForm::TMonitorForm(TMonitorFormEnvironment environment, QWidget* parent)
         environment_.createEngine = [engine = environment_.engine](int port,
                                                                    const LineSettings& settings,
                                                                    WindowHandle window) {
-            return new TMonitorThread(false, port, settings, std::move(window), engine);
+            return std::make_unique<TMonitorThread>(false, port, settings, std::move(window),
+                                                    engine);
         };
     }
     InstallWindowAccessibility();
@@ -53,9 +54,17 @@ TMonitorForm::TMonitorForm(TMonitorFormEnvironment environment, QWidget* parent)
 }
 
 TMonitorForm::~TMonitorForm() {
+    EndEngines();
+}
+
+void TMonitorForm::EndEngines() {
+    // The window thread waits here, so it cannot handle reports: the link is
+    // let go first, which releases an engine waiting in a send. Later runs of
+    // a window shown again report through a new link.
     link_->Detach();
-    // Nobody could stop an engine that outlives its window.
-    if (FThread) FThread->Terminate();
+    FThread = nullptr;
+    engines_.StopAll();
+    link_ = std::make_shared<TWindowLink>(*this, *this);
 }
 
 void TMonitorForm::Guarded(const std::function<void()>& handler) {

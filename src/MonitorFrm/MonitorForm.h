@@ -13,6 +13,7 @@
 #include <string>
 
 #include "MonitorFrm/WindowTarget.h"
+#include "MonitorThread/EngineOwner.h"
 #include "MonitorThread/LineSettings.h"
 #include "MonitorThread/MonitorThread.h"
 #include "logformat/LogFormat.h"
@@ -46,7 +47,8 @@ struct TMonitorFormEnvironment {
     EngineEnvironment engine;
     std::shared_ptr<TDialogs> dialogs;
     // Creates the engine of one monitoring run; may throw std::system_error.
-    std::function<TMonitorThread*(int port, const LineSettings&, WindowHandle)> createEngine;
+    std::function<std::unique_ptr<TMonitorThread>(int port, const LineSettings&, WindowHandle)>
+        createEngine;
 };
 // The executable's folder for both paths, the real engine and real boxes.
 TMonitorFormEnvironment DefaultMonitorFormEnvironment();
@@ -224,6 +226,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void PostCommand(WPARAM command, LPARAM argument) const;
     std::string SendDataEditCp932() const;
     void SetMemoryHint(int tag);
+    void EndEngines();
 
     TMonitorFormEnvironment environment_;
     std::shared_ptr<TWindowLink> link_;
@@ -231,6 +234,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     unsigned runCounter_ = 0;
     unsigned currentRun_ = 0;
 
+    // Every engine this window started, until it has ended; FThread is the
+    // one the window follows, if any.
+    EngineOwner engines_{kEngineEndBound};
     TMonitorThread* FThread = nullptr;
     ReceiveLog FLog;
     std::array<std::string, 4> FMemories;

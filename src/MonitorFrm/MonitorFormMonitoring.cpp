@@ -55,15 +55,13 @@ void TMonitorForm::OpenButtonClick() {
     // number, so reports of an engine that was stopped are told apart.
     const unsigned run = ++runCounter_;
     try {
-        FThread =
-            environment_.createEngine(port, settings, std::make_shared<TWindowTarget>(link_, run));
+        FThread = engines_.Adopt(
+            environment_.createEngine(port, settings, std::make_shared<TWindowTarget>(link_, run)));
     } catch (const std::system_error&) {
         FThread = nullptr;
         ApplyIdleState();
         throw;
     }
-    // The engine cannot end before this thread has handled its first report.
-    FThread->FreeOnTerminate = true;
     currentRun_ = run;
 }
 
@@ -85,10 +83,7 @@ bool TMonitorForm::FormCloseQuery() {
 }
 
 void TMonitorForm::FormClose() {
-    if (FThread) {
-        FThread->Terminate();
-        FThread = nullptr;
-    }
+    EndEngines();
     SaveSettings(SettingsPath());
 }
 

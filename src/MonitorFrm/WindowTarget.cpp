@@ -5,36 +5,37 @@
 
 namespace tarvik {
 
-namespace {
-
-// The answer to one send. Whoever drops the last reference (the queued call
-// once it has run, or Qt when it discards the call unrun) releases the
-// waiting engine; an unrun call answers 0.
-class Reply {
+// The answer to one send; the first answer releases the waiting engine. The
+// queued call answers once it has run, Detach answers 0 for a call not yet
+// run, and so does dropping the last reference (Qt discarding the call unrun).
+class TSendReply {
   public:
     std::future<LRESULT> Future() { return promise_.get_future(); }
-    void Set(LRESULT result) {
-        promise_.set_value(result);
-        set_ = true;
+    void Answer(LRESULT result) {
+        std::call_once(answered_, [&] { promise_.set_value(result); });
     }
-    ~Reply() {
-        if (!set_) promise_.set_value(0);
-    }
+    ~TSendReply() { Answer(0); }
 
   private:
     std::promise<LRESULT> promise_;
-    bool set_ = false;
+    std::once_flag answered_;
 };
-
-}  // namespace
 
 TWindowLink::TWindowLink(TMessageReceiver& receiver, QObject& context)
     : receiver_(&receiver), context_(&context) {}
 
 void TWindowLink::Detach() {
-    std::lock_guard lock(mutex_);
-    receiver_ = nullptr;
-    context_ = nullptr;
+    std::vector<std::shared_ptr<TSendReply>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        receiver_ = nullptr;
+        context_ = nullptr;
+        for (const auto& reply : waiting_) {
+            if (auto alive = reply.lock()) waiting.push_back(std::move(alive));
+        }
+        waiting_.clear();
+    }
+    for (const auto& reply : waiting) reply->Answer(0);
 }
 
 LRESULT TWindowLink::Deliver(const TMessage& message) {
@@ -53,7 +54,7 @@ TWindowTarget::TWindowTarget(std::shared_ptr<TWindowLink> link, unsigned run)
 
 LRESULT TWindowTarget::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
     const TMessage report{message, wParam, lParam, run_};
-    auto reply = std::make_shared<Reply>();
+    auto reply = std::make_shared<TSendReply>();
     std::future<LRESULT> answer = reply->Future();
     {
         // The lock keeps the window from going away between the test and the
@@ -65,8 +66,11 @@ LRESULT TWindowTarget::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) 
             lock.unlock();
             return link_->Deliver(report);
         }
+        std::erase_if(link_->waiting_, [](const auto& waiting) { return waiting.expired(); });
+        link_->waiting_.push_back(reply);
         QMetaObject::invokeMethod(
-            link_->context_, [link = link_, report, reply] { reply->Set(link->Deliver(report)); },
+            link_->context_,
+            [link = link_, report, reply] { reply->Answer(link->Deliver(report)); },
             Qt::QueuedConnection);
     }
     reply.reset();

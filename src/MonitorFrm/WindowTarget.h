@@ -4,12 +4,13 @@
 // target of its own that carries the number of its monitoring run; a send
 // from the engine thread is handed to the window thread and waits until the
 // window's Dispatch has returned. It is handled by whatever loop the window
-// thread is running, a modal box's included. Once the window is gone, a send
-// returns at once.
+// thread is running, a modal box's included. Once the window has let go of
+// the link, a send returns at once, and so does every send still waiting.
 
 #include <QObject>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/messaging/MessageTarget.h"
 
@@ -29,13 +30,17 @@ class TMessageReceiver {
     virtual LRESULT Dispatch(const TMessage& message) = 0;
 };
 
+class TSendReply;
+
 // Shared by the window and every target made for it: tells whether the
-// window still exists. `context` is an object of the window thread that the
-// window owns; it lives at least until Detach.
+// window still takes reports. `context` is an object of the window thread
+// that the window owns; it lives at least until Detach.
 class TWindowLink {
   public:
     TWindowLink(TMessageReceiver& receiver, QObject& context);
-    // Called by the window's destructor, on the window thread.
+    // Called on the window thread when the window stops taking reports (it
+    // closes or goes): every send returns 0 from now on, those that wait for
+    // the window thread at once, so the window can wait for its engines.
     void Detach();
 
   private:
@@ -45,6 +50,7 @@ class TWindowLink {
     std::mutex mutex_;
     TMessageReceiver* receiver_;
     QObject* context_;
+    std::vector<std::weak_ptr<TSendReply>> waiting_;
 };
 
 class TWindowTarget : public MessageTarget {

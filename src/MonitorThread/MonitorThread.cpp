@@ -42,25 +42,25 @@ TMonitorThread::TMonitorThread(bool CreateSuspended, int port, const LineSetting
 }
 
 TMonitorThread::~TMonitorThread() {
-    // The engine's own thread has detached itself before it deletes the
-    // engine; an owner that deletes a running engine stops it first.
+    // An engine deleted while it runs is stopped first; one never started
+    // ends without opening its port.
     if (!FHandle.joinable()) return;
     Terminate();
-    {
-        std::lock_guard lock(FStartMutex);
-        if (FStartState == StartState::Suspended) FStartState = StartState::Cancelled;
-    }
-    FStartChanged.notify_all();
+    SetState(RunState::Suspended, RunState::Cancelled);
     FHandle.join();
 }
 
 void TMonitorThread::Resume() {
+    SetState(RunState::Suspended, RunState::Running);
+}
+
+void TMonitorThread::SetState(RunState from, RunState to) {
     {
-        std::lock_guard lock(FStartMutex);
-        if (FStartState != StartState::Suspended) return;
-        FStartState = StartState::Running;
+        std::lock_guard lock(FStateMutex);
+        if (FState != from) return;
+        FState = to;
     }
-    FStartChanged.notify_all();
+    FStateChanged.notify_all();
 }
 
 void TMonitorThread::Terminate() {
@@ -79,26 +79,33 @@ void TMonitorThread::WaitFor() {
     if (FHandle.joinable()) FHandle.join();
 }
 
+bool TMonitorThread::WaitFor(std::chrono::milliseconds bound) {
+    std::unique_lock lock(FStateMutex);
+    return FStateChanged.wait_for(lock, bound, [this] { return FState == RunState::Ended; });
+}
+
 bool TMonitorThread::WaitForStart() {
-    std::unique_lock lock(FStartMutex);
-    FStartChanged.wait(lock, [this] { return FStartState != StartState::Suspended; });
-    return FStartState == StartState::Running;
+    std::unique_lock lock(FStateMutex);
+    FStateChanged.wait(lock, [this] { return FState != RunState::Suspended; });
+    return FState == RunState::Running;
 }
 
 void TMonitorThread::ThreadMain() noexcept {
     if (!WaitForStart()) return;
     Execute();
     FQueue.Close();
-    if (FreeOnTerminate.load()) {
-        FHandle.detach();
-        delete this;
-    }
+    SetState(RunState::Running, RunState::Ended);
 }
 
 void TMonitorThread::Execute() {
+    const std::string portName = BuildPortName(FPortNumber);
+    // Made before the port's holder, so it is given up only after the port
+    // has closed.
+    const PortClaims::Claim claim =
+        FEnvironment.claims ? FEnvironment.claims->Acquire(portName) : PortClaims::Claim();
     OverlappedComm comm;
     try {
-        if (!comm.Open(BuildPortName(FPortNumber), FEnvironment.openPort)) {
+        if (!comm.Open(portName, FEnvironment.openPort)) {
             SendStatus(nullptr, Texts().openFailed.c_str());
             SendAborted();
             return;

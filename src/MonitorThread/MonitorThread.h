@@ -14,6 +14,7 @@
 
 #include "MonitorThread/CommMessages.h"
 #include "MonitorThread/LineSettings.h"
+#include "MonitorThread/PortClaims.h"
 #include "platform/comm/CommPort.h"
 #include "platform/messaging/Message.h"
 #include "platform/messaging/MessageTarget.h"
@@ -21,12 +22,22 @@
 
 namespace tarvik {
 
+// How long an engine is waited for once it has been stopped: closing the
+// window waits for its engines, a new run for the port an earlier one still
+// holds. A stopped engine ends within one cycle (its 200 ms pause and that
+// cycle's work) and then closes its port; the bound only cuts short an engine
+// caught in a driver call that does not return.
+inline constexpr std::chrono::milliseconds kEngineEndBound{2000};
+
 // What the engine takes from its surroundings. The program uses the defaults:
-// real ports and a real 200 ms pause; tests inject a simulated line and a
-// pause that does not wait.
+// real ports, a real 200 ms pause and port claims shared by every engine made
+// with the same environment; tests inject a simulated line and a pause that
+// does not wait.
 struct EngineEnvironment {
     std::function<std::unique_ptr<comm::CommPort>(std::string_view deviceName)> openPort;
     std::function<void(std::chrono::milliseconds)> sleep;
+    // Without claims an engine opens its port at once, whoever holds it.
+    std::shared_ptr<PortClaims> claims;
 };
 EngineEnvironment DefaultEngineEnvironment();
 
@@ -47,16 +58,16 @@ class TMonitorThread {
     bool Terminated() const;
     // The id the window posts WM_COMM_COMMAND to.
     ThreadId ThreadID() const;
-    // Blocks until Execute has returned. Only for an engine that does not
-    // free itself.
+    // Blocks until the thread has ended.
     void WaitFor();
-
-    // When set, the engine deletes itself after Execute has returned.
-    std::atomic<bool> FreeOnTerminate{false};
+    // Waits at most `bound` for Execute to return (the port is closed by
+    // then); tells whether it has.
+    bool WaitFor(std::chrono::milliseconds bound);
 
   private:
-    enum class StartState { Suspended, Running, Cancelled };
+    enum class RunState { Suspended, Running, Cancelled, Ended };
 
+    void SetState(RunState from, RunState to);
     void ThreadMain() noexcept;
     bool WaitForStart();
     void Execute();
@@ -79,9 +90,9 @@ class TMonitorThread {
     EngineEnvironment FEnvironment;
     ThreadMessageQueue FQueue;
     std::atomic<bool> FTerminated{false};
-    std::mutex FStartMutex;
-    std::condition_variable FStartChanged;
-    StartState FStartState = StartState::Suspended;
+    std::mutex FStateMutex;
+    std::condition_variable FStateChanged;
+    RunState FState = RunState::Suspended;
     std::thread FHandle;
 };
 

@@ -37,12 +37,19 @@ TMonitorFormEnvironment FormTest::Environment() {
     environment.engine.sleep = [](std::chrono::milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
-    environment.createEngine = [this, engine = environment.engine](
-                                   int port, const LineSettings& settings, WindowHandle window) {
-        engines_.push_back(new TMonitorThread(false, port, settings, std::move(window), engine));
-        return engines_.back();
-    };
+    environment.engine.claims = std::make_shared<PortClaims>(kEngineEndBound);
+    environment.createEngine = RecordingEngines(environment.engine);
     return environment;
+}
+
+std::function<std::unique_ptr<TMonitorThread>(int, const LineSettings&, WindowHandle)>
+FormTest::RecordingEngines(const EngineEnvironment& engine) {
+    return [this, engine](int port, const LineSettings& settings, WindowHandle window) {
+        auto created =
+            std::make_unique<TMonitorThread>(false, port, settings, std::move(window), engine);
+        engines_.push_back(created.get());
+        return created;
+    };
 }
 
 void FormTest::Show() {

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class FormTest : public ::testing::Test {
     ~FormTest() override;
 
     TMonitorFormEnvironment Environment();
+    // Creates engines with `engine` and records them in engines_.
+    std::function<std::unique_ptr<TMonitorThread>(int, const LineSettings&, WindowHandle)>
+    RecordingEngines(const EngineEnvironment& engine);
     // Creates and shows the window (which loads the settings).
     void Show();
     // Selects an item in each of the five lists.
@@ -43,7 +47,8 @@ class FormTest : public ::testing::Test {
     std::shared_ptr<comm::sim::SimulatedLine> line_ = std::make_shared<comm::sim::SimulatedLine>();
     std::shared_ptr<std::atomic<bool>> portPresent_ = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<std::atomic<int>> opens_ = std::make_shared<std::atomic<int>>(0);
-    // Every engine the window created; an engine only ends once told to.
+    // Every engine the window created (the window owns them); an engine only
+    // ends once told to.
     std::vector<TMonitorThread*> engines_;
     std::unique_ptr<TMonitorForm> form_;
 };

@@ -195,7 +195,8 @@ TEST_F(MonitoringTest, AnAbortWhileIdleStillWarnsAndAppliesTheIdleState) {
 
 TEST_F(MonitoringTest, AnEngineThatCannotBeCreatedIsShownAndTheWindowStaysIdle) {
     TMonitorFormEnvironment environment = Environment();
-    environment.createEngine = [](int, const LineSettings&, WindowHandle) -> TMonitorThread* {
+    environment.createEngine = [](int, const LineSettings&,
+                                  WindowHandle) -> std::unique_ptr<TMonitorThread> {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                 "thread");
     };
@@ -227,13 +228,31 @@ TEST_F(MonitoringTest, CloseWhileMonitoringAsksAndNoKeepsItRunning) {
     RunCycles();  // the engine goes on
 }
 
-TEST_F(MonitoringTest, CloseWhileMonitoringAnsweredYesStopsTheEngineAndSaves) {
+TEST_F(MonitoringTest, CloseWhileMonitoringAnsweredYesWaitsForTheEngineToCloseThePortAndSaves) {
     Start();
     dialogs_->answers = {true};
     EXPECT_TRUE(form_->close());
     EXPECT_FALSE(form_->Monitoring());
+    EXPECT_FALSE(line_->IsOpen());
+    EXPECT_EQ(line_->PendingAtClose(), 0u);
     EXPECT_NE(ReadSettings().find("[Device]"), std::string::npos);
-    EXPECT_TRUE(WaitForEngineEnd());
+}
+
+TEST_F(MonitoringTest, AWindowDestroyedWhileMonitoringWaitsForTheEngineToCloseThePort) {
+    Start();
+    form_.reset();
+    EXPECT_FALSE(line_->IsOpen());
+}
+
+TEST_F(MonitoringTest, AStartRightAfterAStopRunsOnceTheStoppedEngineHasClosedThePort) {
+    for (int run = 0; run < 20; ++run) {
+        Start();
+        form_->CloseButton->click();
+    }
+    Start();
+    EXPECT_TRUE(dialogs_->shown.empty());
+    EXPECT_TRUE(form_->StatusText().isEmpty());
+    EXPECT_EQ(opens_->load(), 21);
 }
 
 TEST_F(MonitoringTest, CloseWhileIdleAsksNothing) {

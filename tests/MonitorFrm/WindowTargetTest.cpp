@@ -1,9 +1,10 @@
 // The engine's synchronous sends: handled on the window thread, returning
-// after the handler, also from inside a modal loop, and at once when the
-// window is gone.
+// after the handler, also from inside a modal loop, and at once once the
+// window has let go of the link, a send already waiting included.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTest>
 #include <QThread>
@@ -30,6 +31,17 @@ class RecordingReceiver : public TMessageReceiver {
 
 class WindowTargetTest : public ::testing::Test {
   protected:
+    // A send waiting for the window thread has queued a call that holds the
+    // link: one reference more than this fixture's and the target's.
+    bool WaitUntilASendIsQueued() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (link_.use_count() < 3) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
     QObject context_;
     RecordingReceiver receiver_;
     std::shared_ptr<TWindowLink> link_ = std::make_shared<TWindowLink>(receiver_, context_);
@@ -43,7 +55,7 @@ TEST_F(WindowTargetTest, ASendFromAnotherThreadRunsTheHandlerOnTheWindowThreadAn
         returned = true;
     });
     // Nothing is handled until the window thread runs its loop.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitUntilASendIsQueued());
     EXPECT_FALSE(returned);
     EXPECT_TRUE(receiver_.received.empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
@@ -86,17 +98,17 @@ TEST_F(WindowTargetTest, ASendToAWindowThatIsGoneReturnsAtOnce) {
     EXPECT_TRUE(receiver_.received.empty());
 }
 
-TEST_F(WindowTargetTest, ASendWaitingWhenTheWindowGoesIsReleased) {
-    auto context = std::make_unique<QObject>();
-    auto link = std::make_shared<TWindowLink>(receiver_, *context);
-    TWindowTarget target(link, 1);
+TEST_F(WindowTargetTest, ASendWaitingWhenTheWindowLetsGoIsReleasedUnhandled) {
+    TWindowTarget target(link_, 1);
     auto answer = std::async(std::launch::async, [&] { return target.SendMessageA(0x8003, 0, 0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // The window goes away without running its loop again.
-    link->Detach();
-    context.reset();
+    ASSERT_TRUE(WaitUntilASendIsQueued());
+    // The window lets go without running its loop again, as it does before
+    // it waits for its engines.
+    link_->Detach();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(answer.get(), 0);
+    // The queued call, run later, hands nothing to the receiver.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(receiver_.received.empty());
 }
 

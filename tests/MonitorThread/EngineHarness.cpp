@@ -90,6 +90,7 @@ EngineEnvironment EngineTest::Environment() {
             return line.Open();
         },
         [this](std::chrono::milliseconds pause) { stepper.Sleep(pause); },
+        claims,
     };
 }
 

@@ -104,6 +104,7 @@ class EngineTest : public ::testing::Test {
     LineSettings settings{9600, 0, 8, 0, 0, 0, 1, 1};
     std::unique_ptr<TMonitorThread> engine;
     std::vector<std::string> openedNames;  // written by the engine before its first pause
+    std::shared_ptr<PortClaims> claims;    // none: every engine opens at once
 };
 
 ByteBuffer Bytes(std::string_view text);

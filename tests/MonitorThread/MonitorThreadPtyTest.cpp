@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "MonitorThread/CommMessages.h"
+#include "MonitorThread/EngineOwner.h"
 #include "MonitorThread/MonitorThread.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "platform/messaging/ThreadMessageQueue.h"
@@ -59,6 +60,11 @@ class CollectingWindow : public MessageTarget {
         return statusReports_ > 0 && !aborted_;
     }
 
+    bool Aborted() {
+        std::lock_guard lock(mutex_);
+        return aborted_;
+    }
+
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -92,6 +98,7 @@ class PtyEngineTest : public ::testing::Test {
         return {
             [path = slavePath_](std::string_view) { return comm::posix::OpenTtyPort(path); },
             [pause](std::chrono::milliseconds) { std::this_thread::sleep_for(pause); },
+            std::make_shared<PortClaims>(kEngineEndBound),
         };
     }
 
@@ -198,6 +205,25 @@ TEST_F(PtyEngineTest, FiveHundredStartsAndStopsLeaveNothingBehind) {
         engine->Terminate();
         engine->WaitFor();
     }
+}
+
+// A run started the moment the previous one was stopped, whose engine may
+// still be in its pause with the port open, waits for that engine to let go
+// of the port instead of failing to open it.
+TEST_F(PtyEngineTest, AStartRightAfterAStopOpensThePortOnceTheStoppedEngineLetsGo) {
+    EngineOwner engines(kEngineEndBound);
+    const EngineEnvironment environment = Environment(20ms);
+    TMonitorThread* running = nullptr;
+    std::vector<std::shared_ptr<CollectingWindow>> windows;
+    for (int run = 0; run < 50; ++run) {
+        if (running) running->Terminate();
+        windows.push_back(std::make_shared<CollectingWindow>());
+        running = engines.Adopt(
+            std::make_unique<TMonitorThread>(false, 1, kSettings, windows.back(), environment));
+        ASSERT_TRUE(windows.back()->WaitForCycling()) << "run " << run;
+    }
+    EXPECT_TRUE(engines.StopAll());
+    for (const auto& window : windows) EXPECT_FALSE(window->Aborted());
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <future>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "EngineHarness.h"
+#include "MonitorThread/EngineOwner.h"
 #include "TestTexts.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/messaging/ThreadMessageQueue.h"
@@ -603,20 +605,66 @@ TEST_F(EngineTest, WriteRequestsLeftAtTheEndAreReleasedUnsent) {
     ExpectStatusText(reports[3], kDeviceGone);
 }
 
-TEST_F(EngineTest, AnEngineThatFreesItselfIsGoneAfterItsEnd) {
-    std::promise<void> destroyed;
-    auto gone = destroyed.get_future();
-    auto own = std::make_shared<RecordingWindow>([&] { destroyed.set_value(); });
-    auto* self = new TMonitorThread(false, 3, settings, own, Environment());
-    self->FreeOnTerminate = true;
-    own.reset();
+// --- owning the engines ----------------------------------------------------
+
+TEST_F(EngineTest, StopAllReturnsOnceEveryEngineHasClosedItsPort) {
+    EngineOwner owner(std::chrono::seconds(60));
+    owner.Adopt(std::make_unique<TMonitorThread>(false, 3, settings, window, Environment()));
     stepper.WaitParked();
-    stepper.Run(1);
-    self->Terminate();
     stepper.ReleaseAll();
 
-    gone.wait();
+    EXPECT_TRUE(owner.StopAll());
     EXPECT_FALSE(line.IsOpen());
+}
+
+TEST_F(EngineTest, StopAllGivesUpOnAnEngineThatDoesNotEndWithinTheBound) {
+    EngineOwner owner(std::chrono::milliseconds(1));
+    owner.Adopt(std::make_unique<TMonitorThread>(false, 3, settings, window, Environment()));
+    stepper.WaitParked();  // and held in its pause
+
+    EXPECT_FALSE(owner.StopAll());
+    EXPECT_TRUE(line.IsOpen());
+    // The engine given up on still ends once its pause is over.
+    stepper.ReleaseAll();
+    while (line.IsOpen()) std::this_thread::yield();
+}
+
+TEST_F(EngineTest, WithClaimsASecondEngineOpensThePortOnceTheFirstHasClosedIt) {
+    claims = std::make_shared<PortClaims>(std::chrono::seconds(60));
+    StartCycling();
+    auto second = std::make_shared<RecordingWindow>();
+    TMonitorThread again(false, 3, settings, second, Environment());
+    Stop();
+
+    stepper.ReleaseAll();
+    while (second->Reports().empty()) std::this_thread::yield();
+    again.Terminate();
+    again.WaitFor();
+    const auto reports = second->Reports();
+    EXPECT_EQ(reports[0].message, WM_COMM_STATUS);
+    EXPECT_TRUE(reports[0].status.has_value());
+    for (const auto& report : reports) EXPECT_NE(report.message, WM_COMM_ABORTED);
+    EXPECT_EQ(openedNames, (std::vector<std::string>{"COM3", "COM3"}));
+}
+
+TEST_F(EngineTest, WithClaimsAPortStillHeldAfterTheBoundFailsToOpenAsWithout) {
+    claims = std::make_shared<PortClaims>(std::chrono::milliseconds(1));
+    StartCycling();
+    auto second = std::make_shared<RecordingWindow>();
+    TMonitorThread again(false, 3, settings, second, Environment());
+    again.WaitFor();
+
+    const auto reports = second->Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    ExpectStatusText(reports[0], kOpenFailed);
+    EXPECT_EQ(reports[1].message, WM_COMM_ABORTED);
+}
+
+TEST_F(EngineTest, ClaimsOnDifferentPortsDoNotWaitForEachOther) {
+    claims = std::make_shared<PortClaims>(std::chrono::seconds(60));
+    const PortClaims::Claim held = claims->Acquire("COM4");
+    StartCycling();  // on COM3
+    EXPECT_EQ(openedNames, std::vector<std::string>{"COM3"});
 }
 
 }  // namespace

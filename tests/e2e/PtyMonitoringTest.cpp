@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTest>
 #include <fstream>
 #include <sstream>
 
@@ -30,11 +29,13 @@ QString U(const char* text) {
 
 class PtyMonitoringTest : public FormTest {
   protected:
+    // The real engine on real ports; the engines are recorded as the
+    // harness records them.
     TMonitorFormEnvironment RealEnvironment() {
         TMonitorFormEnvironment environment = Environment();
         environment.dosdevicesParent = comm::ExecutableFolder();
         environment.engine = DefaultEngineEnvironment();
-        environment.createEngine = nullptr;
+        environment.createEngine = RecordingEngines(environment.engine);
         return environment;
     }
     void StartOn(int port) {
@@ -45,13 +46,10 @@ class PtyMonitoringTest : public FormTest {
         form_->PortEdit->SetValue(port);
         form_->OpenButton->click();
     }
-    void Stop() {
-        form_->CloseButton->click();
-        // The engine keeps the port until its next cycle.
-        QTest::qWait(450);
+    // Waits for the first line status: the port is open and configured.
+    void AwaitMonitoring() {
+        ASSERT_TRUE(WaitUntil([&] { return form_->SBuffBytesPanel->text() == "0"; }));
     }
-    // Lets the engine run two of its 200 ms cycles.
-    void AwaitCycles() { QTest::qWait(450); }
 
     LinkedPseudoTerminal line_end_;
 };
@@ -63,11 +61,10 @@ TEST_F(PtyMonitoringTest, StartsOnTheLinkedPortAndShowsEveryByteInEachMode) {
         QStringLiteral("COM%1 = /dev/pts/").arg(line_end_.Port())))
         << form_->PortDeviceLabel->accessibleName().toStdString();
     // A pseudo-terminal has no modem lines: the counts show, the lamps stay grey.
-    ASSERT_TRUE(WaitUntil([&] { return form_->SBuffBytesPanel->text() == "0"; }));
+    AwaitMonitoring();
     EXPECT_EQ(form_->RBuffBytesPanel->text(), "0");
     Bytes all(256);
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
-    AwaitCycles();
     line_end_.Write(all);
     ASSERT_TRUE(WaitUntil([&] { return form_->Log().ByteCount() == all.size(); }));
     EXPECT_TRUE(dialogs_->shown.empty());
@@ -91,18 +88,23 @@ TEST_F(PtyMonitoringTest, SentTextAndControlCodesArriveAtTheFarEnd) {
     form_->SendButton->click();
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_EQ(dialogs_->shown[0].text, "invalid send format.");
-    EXPECT_TRUE(line_end_.Read(1, std::chrono::milliseconds(450)).empty());
+    // The refused text sent nothing: the next byte to arrive is the next send.
+    form_->SendDataEdit->setText("Z");
+    form_->SendButton->click();
+    EXPECT_EQ(line_end_.Read(1), (Bytes{'Z'}));
 }
 
 TEST_F(PtyMonitoringTest, ChunksAfterStopAreDroppedAndTheSavedTextIsTheReceivedBytes) {
     StartOn(line_end_.Port());
-    AwaitCycles();
+    AwaitMonitoring();
     const Bytes received = {'O', 'K', 0x00, 0x0D, 0x0A, 0x82, 0xA0};
     line_end_.Write(received);
     ASSERT_TRUE(WaitUntil([&] { return form_->Log().ByteCount() == received.size(); }));
-    Stop();
+    // A byte that reaches the stopped engine in its last cycle is not shown.
+    form_->CloseButton->click();
     line_end_.Write({'X'});
-    AwaitCycles();
+    TMonitorThread* stopped = engines_.back();
+    ASSERT_TRUE(WaitUntil([&] { return stopped->WaitFor(std::chrono::milliseconds(0)); }));
     EXPECT_EQ(form_->Log().ByteCount(), received.size());
 
     form_->TabControl->setCurrentIndex(2);
