@@ -99,6 +99,8 @@ void TMonitorForm::ConnectHandlers() {
     for (QPushButton* button : EscapeButtons()) {
         OnClick(button, [this](QObject* sender) { EscapeButton1Click(sender); });
     }
+    // Both purge buttons share one handler, as the line-control buttons do:
+    // the button's tag picks its row of the purge table.
     OnClick(PurgeRXButton, [this](QObject* sender) { PurgeRXButtonClick(sender); });
     OnClick(PurgeTXButton, [this](QObject* sender) { PurgeRXButtonClick(sender); });
     OnClick(ClearButton, [this](QObject*) { ClearButtonClick(); });

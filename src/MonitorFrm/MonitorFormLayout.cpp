@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "MonitorFrm/ButtonTables.h"
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/Fonts.h"
@@ -223,13 +224,15 @@ void TMonitorForm::BuildConsolePanel() {
     RBuffBytesPanel = Place(new TCountPanel(U("受信バッファ残バイト数"), p), "RBuffBytesPanel",
                             QRect(392, 7, 57, 17));
     Label19 = MakeLabel(p, "Label19", "bytes", QRect(454, 9, 36, 12));
-    PurgeRXButton = MakeButton(p, "PurgeRXButton", "クリア", QRect(492, 4, 58, 20), 1);
+    PurgeRXButton =
+        MakeButton(p, "PurgeRXButton", kPurgeButtons[0].caption, QRect(492, 4, 58, 20), 1);
 
     Label18 = MakeLabel(p, "Label18", "送信バッファ残", QRect(308, 29, 82, 12));
     SBuffBytesPanel = Place(new TCountPanel(U("送信バッファ残バイト数"), p), "SBuffBytesPanel",
                             QRect(392, 27, 57, 17));
     Label20 = MakeLabel(p, "Label20", "bytes", QRect(454, 29, 36, 12));
-    PurgeTXButton = MakeButton(p, "PurgeTXButton", "クリア", QRect(492, 25, 58, 20), 2);
+    PurgeTXButton =
+        MakeButton(p, "PurgeTXButton", kPurgeButtons[1].caption, QRect(492, 25, 58, 20), 2);
 
     // The two purge buttons share a caption; their names say which buffer.
     PurgeRXButton->setAccessibleName(U("受信バッファクリア"));
@@ -275,13 +278,12 @@ void TMonitorForm::BuildSendPanel() {
     const char* escapeNames[8] = {"EscapeButton1", "EscapeButton2", "EscapeButton3",
                                   "EscapeButton4", "EscapeButton5", "EscapeButton6",
                                   "EscapeButton7", "EscapeButton8"};
-    const char* escapeCaptions[8] = {"DTR ON", "DTR OFF", "RTS ON", "RTS OFF",
-                                     "XON",    "XOFF",    "SET BR", "CLR BR"};
     std::array<QPushButton*, 8> escape{};
     for (int i = 0; i < 8; ++i) {
         const QRect place(7 + (i % 2) * 67, 18 + (i / 2) * 27, 64, 24);
         escape[static_cast<std::size_t>(i)] =
-            MakeButton(LineGroup, escapeNames[i], escapeCaptions[i], place, i + 1);
+            MakeButton(LineGroup, escapeNames[i],
+                       kEscapeButtons[static_cast<std::size_t>(i)].caption, place, i + 1);
     }
     std::tie(EscapeButton1, EscapeButton2, EscapeButton3, EscapeButton4, EscapeButton5,
              EscapeButton6, EscapeButton7, EscapeButton8) = std::tuple_cat(escape);

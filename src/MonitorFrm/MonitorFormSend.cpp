@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "MonitorFrm/ButtonTables.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/Tag.h"
 #include "MonitorThread/CommMessages.h"
@@ -18,14 +19,6 @@
 namespace tarvik {
 
 namespace {
-
-// EscapeCommFunction codes of EscapeButton1..EscapeButton8:
-// SETDTR, CLRDTR, SETRTS, CLRRTS, SETXON, SETXOFF, SETBREAK, CLRBREAK.
-constexpr std::array<LPARAM, 8> kEscapeCodes{5, 6, 3, 4, 2, 1, 8, 9};
-
-// PurgeComm flags of PurgeRXButton (receive abort + clear) and PurgeTXButton
-// (transmit abort + clear).
-constexpr std::array<LPARAM, 2> kPurgeFlags{0x0A, 0x05};
 
 QString FromCp932(const std::string& text) {
     return QString::fromStdString(Cp932ToUtf8(text));
@@ -118,14 +111,14 @@ void TMonitorForm::EscapeButton1Click(QObject* sender) {
     if (!FThread) return;
     const int tag = TagOf(sender);
     if (tag < 1 || tag > 8) return;
-    PostCommand(COMM_CMD_ESCAPE, kEscapeCodes[static_cast<std::size_t>(tag - 1)]);
+    PostCommand(COMM_CMD_ESCAPE, kEscapeButtons[static_cast<std::size_t>(tag - 1)].code);
 }
 
 void TMonitorForm::PurgeRXButtonClick(QObject* sender) {
     if (!FThread) return;
     const int tag = TagOf(sender);
     if (tag < 1 || tag > 2) return;
-    PostCommand(COMM_CMD_PURGE, kPurgeFlags[static_cast<std::size_t>(tag - 1)]);
+    PostCommand(COMM_CMD_PURGE, kPurgeButtons[static_cast<std::size_t>(tag - 1)].code);
 }
 
 }  // namespace tarvik

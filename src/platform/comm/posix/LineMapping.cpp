@@ -22,36 +22,39 @@ namespace {
 
 using Flags = std::uint32_t;
 
+// One code of a DCB member, its bits in a termios flag word and its name in
+// the reason SetCommState gives when the tty does not keep them.
 struct CodeBits {
     BYTE code;
     Flags bits;
+    const char* name;
 };
 
 // ByteSize <-> CSIZE (kernel). Four data bits exist on no tty: refused below.
 constexpr std::array<CodeBits, 4> kByteSizes{{
-    {5, CS5},  // five data bits
-    {6, CS6},  // six
-    {7, CS7},  // seven
-    {8, CS8},  // eight
+    {5, CS5, "5 data bits"},
+    {6, CS6, "6 data bits"},
+    {7, CS7, "7 data bits"},
+    {8, CS8, "8 data bits"},
 }};
 
 // Parity <-> PARENB, PARODD, CMSPAR (kernel).
 constexpr Flags kParityBits = PARENB | PARODD | CMSPAR;
 constexpr std::array<CodeBits, 5> kParities{{
-    {NOPARITY, 0},                           // no parity bit
-    {ODDPARITY, PARENB | PARODD},            // odd parity
-    {EVENPARITY, PARENB},                    // even parity
-    {MARKPARITY, PARENB | CMSPAR | PARODD},  // "stick" parity, bit always 1
-    {SPACEPARITY, PARENB | CMSPAR},          // "stick" parity, bit always 0
+    {NOPARITY, 0, "no parity"},
+    {ODDPARITY, PARENB | PARODD, "odd parity"},
+    {EVENPARITY, PARENB, "even parity"},
+    {MARKPARITY, PARENB | CMSPAR | PARODD, "mark parity"},  // "stick" parity, bit always 1
+    {SPACEPARITY, PARENB | CMSPAR, "space parity"},         // "stick" parity, bit always 0
 }};
 
 // StopBits <-> CSTOPB (kernel). The UART sends 1.5 stop bits for CSTOPB with
 // five data bits and 2 with six to eight, so each code goes with its sizes
 // only (the other pairings are refused below).
 constexpr std::array<CodeBits, 3> kStopBits{{
-    {ONESTOPBIT, 0},         // one stop bit
-    {ONE5STOPBITS, CSTOPB},  // 1.5 stop bits, five data bits only
-    {TWOSTOPBITS, CSTOPB},   // two stop bits, six to eight data bits only
+    {ONESTOPBIT, 0, "1 stop bit"},
+    {ONE5STOPBITS, CSTOPB, "1.5 stop bits"},  // five data bits only
+    {TWOSTOPBITS, CSTOPB, "2 stop bits"},     // six to eight data bits only
 }};
 
 // One-bit members kept by the kernel's line discipline in the input flags.
@@ -73,46 +76,43 @@ constexpr std::array<InputFlagRow, 3> kInputFlagMembers{{
 
 // XonChar <-> c_cc[VSTART], XoffChar <-> c_cc[VSTOP] (kernel, inherited).
 
-// RtsControl (with fOutxCtsFlow) -> how RTS is driven.
-//   RTS_CONTROL_DISABLE  Off: dropped by TIOCMBIC when set (kernel call).
-//   RTS_CONTROL_ENABLE   On: raised by TIOCMBIS when set (kernel call).
-//   RTS_CONTROL_HANDSHAKE with fOutxCtsFlow: CRTSCTS, the kernel holds output
-//                        while CTS is off and drops RTS while its buffer is
-//                        full (the backend stops draining the tty when its
-//                        own queue is nearly full, so that happens).
-//   RTS_CONTROL_HANDSHAKE alone: the backend drops RTS while its input queue
-//                        is nearly full (Linux ties RTS handshake to CTS).
-//   RTS_CONTROL_TOGGLE   the driver's RS-485 mode raises RTS while sending;
-//                        SetCommState refuses it when the driver has none.
-LineControl RtsControlOf(const DCB& dcb) {
-    switch (dcb.fRtsControl) {
-        case RTS_CONTROL_DISABLE:
-            return LineControl::Off;
-        case RTS_CONTROL_ENABLE:
-            return LineControl::On;
-        case RTS_CONTROL_HANDSHAKE:
-            return dcb.fOutxCtsFlow ? LineControl::KernelHandshake : LineControl::Handshake;
-        default:
-            return LineControl::Toggle;
-    }
-}
+// RtsControl and DtrControl <-> how the backend drives the line, one row per
+// mode. Planning takes the first row with the member's code (and, for RTS,
+// the matching fOutxCtsFlow); describing takes the first row with the mode.
+enum class CtsFlow { Any, On, Off };
+struct LineControlRow {
+    DWORD code;
+    CtsFlow ctsFlow;
+    LineControl control;
+};
 
-// DtrControl -> how DTR is driven.
-//   DTR_CONTROL_DISABLE  Off: TIOCMBIC when set (kernel call).
-//   DTR_CONTROL_ENABLE   On: TIOCMBIS when set (kernel call).
-//   DTR_CONTROL_HANDSHAKE the backend drops DTR while its input queue is
-//                        nearly full (Linux has no DTR handshake).
-//   3                    not a DTR control code: refused below.
-LineControl DtrControlOf(const DCB& dcb) {
-    switch (dcb.fDtrControl) {
-        case DTR_CONTROL_DISABLE:
-            return LineControl::Off;
-        case DTR_CONTROL_ENABLE:
-            return LineControl::On;
-        default:
-            return LineControl::Handshake;
-    }
-}
+constexpr std::array<LineControlRow, 5> kRtsControls{{
+    // Dropped by TIOCMBIC when set (kernel call).
+    {RTS_CONTROL_DISABLE, CtsFlow::Any, LineControl::Off},
+    // Raised by TIOCMBIS when set (kernel call).
+    {RTS_CONTROL_ENABLE, CtsFlow::Any, LineControl::On},
+    // With fOutxCtsFlow: CRTSCTS, the kernel holds output while CTS is off and
+    // drops RTS while its buffer is full (the backend stops draining the tty
+    // when its own queue is nearly full, so that happens).
+    {RTS_CONTROL_HANDSHAKE, CtsFlow::On, LineControl::KernelHandshake},
+    // Alone: the backend drops RTS while its input queue is nearly full
+    // (Linux ties RTS handshake to CTS).
+    {RTS_CONTROL_HANDSHAKE, CtsFlow::Off, LineControl::Handshake},
+    // The driver's RS-485 mode raises RTS while sending; SetCommState refuses
+    // it when the driver has none.
+    {RTS_CONTROL_TOGGLE, CtsFlow::Any, LineControl::Toggle},
+}};
+
+// Code 3 is no DTR control code: refused below.
+constexpr std::array<LineControlRow, 3> kDtrControls{{
+    // TIOCMBIC when set (kernel call).
+    {DTR_CONTROL_DISABLE, CtsFlow::Any, LineControl::Off},
+    // TIOCMBIS when set (kernel call).
+    {DTR_CONTROL_ENABLE, CtsFlow::Any, LineControl::On},
+    // The backend drops DTR while its input queue is nearly full (Linux has
+    // no DTR handshake).
+    {DTR_CONTROL_HANDSHAKE, CtsFlow::Any, LineControl::Handshake},
+}};
 
 // fOutxCtsFlow: CRTSCTS with RTS handshake (kernel, see above), otherwise the
 //   backend holds output while TIOCMGET shows CTS off.
@@ -171,28 +171,27 @@ BYTE CodeOf(const auto& table, Flags bits, BYTE fallback) {
     return fallback;
 }
 
-DWORD RtsControlCode(LineControl control) {
-    switch (control) {
-        case LineControl::Off:
-            return RTS_CONTROL_DISABLE;
-        case LineControl::On:
-            return RTS_CONTROL_ENABLE;
-        case LineControl::Toggle:
-            return RTS_CONTROL_TOGGLE;
-        default:
-            return RTS_CONTROL_HANDSHAKE;
+LineControl LineControlOf(const auto& table, DWORD code, bool ctsFlow) {
+    for (const LineControlRow& row : table) {
+        const bool flowMatches =
+            row.ctsFlow == CtsFlow::Any || (row.ctsFlow == CtsFlow::On) == ctsFlow;
+        if (row.code == code && flowMatches) return row.control;
     }
+    return table.back().control;
 }
 
-DWORD DtrControlCode(LineControl control) {
-    switch (control) {
-        case LineControl::Off:
-            return DTR_CONTROL_DISABLE;
-        case LineControl::On:
-            return DTR_CONTROL_ENABLE;
-        default:
-            return DTR_CONTROL_HANDSHAKE;
+DWORD LineControlCode(const auto& table, LineControl control) {
+    for (const LineControlRow& row : table) {
+        if (row.control == control) return row.code;
     }
+    return table.front().code;
+}
+
+const char* NameOf(const auto& table, BYTE code) {
+    for (const CodeBits& row : table) {
+        if (row.code == code) return row.name;
+    }
+    return "this setting";
 }
 
 char AsChar(std::uint8_t byte) {
@@ -220,8 +219,8 @@ std::variant<LinePlan, std::string> PlanLine(const DCB& dcb, const TtyAttributes
     LineModes& modes = plan.modes;
     modes.ctsOutputFlow = dcb.fOutxCtsFlow != 0;
     modes.dsrOutputFlow = dcb.fOutxDsrFlow != 0;
-    modes.rts = RtsControlOf(dcb);
-    modes.dtr = DtrControlOf(dcb);
+    modes.rts = LineControlOf(kRtsControls, dcb.fRtsControl, dcb.fOutxCtsFlow != 0);
+    modes.dtr = LineControlOf(kDtrControls, dcb.fDtrControl, false);
     modes.xonLimit = dcb.XonLim;
     modes.xoffLimit = dcb.XoffLim;
     modes.errorChar = dcb.ErrorChar;
@@ -254,8 +253,8 @@ DCB DescribeLine(const TtyAttributes& tty, const LineModes& modes) {
     dcb.XoffChar = AsChar(tty.controlChars[VSTOP]);
     dcb.fOutxCtsFlow = modes.ctsOutputFlow;
     dcb.fOutxDsrFlow = modes.dsrOutputFlow;
-    dcb.fRtsControl = RtsControlCode(modes.rts) & 3u;
-    dcb.fDtrControl = DtrControlCode(modes.dtr) & 3u;
+    dcb.fRtsControl = LineControlCode(kRtsControls, modes.rts) & 3u;
+    dcb.fDtrControl = LineControlCode(kDtrControls, modes.dtr) & 3u;
     dcb.XonLim = modes.xonLimit;
     dcb.XoffLim = modes.xoffLimit;
     dcb.ErrorChar = modes.errorChar;
@@ -292,24 +291,43 @@ void MakeBinary(TtyAttributes& tty) {
     tty.controlChars[VTIME] = 0;
 }
 
+namespace {
+
+constexpr Flags InputFlagBits() {
+    Flags bits = 0;
+    for (const InputFlagRow& row : kInputFlagMembers) bits |= row.bit;
+    return bits;
+}
+
+// The flag bits PlanLine sets that a driver may not keep, each with what the
+// reason says it does not do ("the device does not ...").
+struct KeptBits {
+    Flags TtyAttributes::*word;
+    Flags mask;
+    std::string (*what)(const DCB& asked);
+};
+constexpr std::array<KeptBits, 5> kKeptBits{{
+    {&TtyAttributes::controlFlags, CSIZE,
+     [](const DCB& d) { return std::string("take ") + NameOf(kByteSizes, d.ByteSize); }},
+    {&TtyAttributes::controlFlags, kParityBits,
+     [](const DCB& d) { return std::string("take ") + NameOf(kParities, d.Parity); }},
+    {&TtyAttributes::controlFlags, CSTOPB,
+     [](const DCB& d) { return std::string("take ") + NameOf(kStopBits, d.StopBits); }},
+    {&TtyAttributes::controlFlags, CRTSCTS,
+     [](const DCB&) { return std::string("take CTS/RTS flow control"); }},
+    {&TtyAttributes::inputFlags, InputFlagBits(),
+     [](const DCB&) { return std::string("keep XON/XOFF or parity checking"); }},
+}};
+
+}  // namespace
+
 std::optional<std::string> FindDroppedSetting(const TtyAttributes& wanted,
                                               const TtyAttributes& kept) {
-    const auto differs = [&](Flags mask) {
-        return (wanted.controlFlags & mask) != (kept.controlFlags & mask);
-    };
     const DCB asked = DescribeLine(wanted, {});
-    if (differs(CSIZE)) {
-        return "the device does not take " + std::to_string(asked.ByteSize) + " data bits";
-    }
-    if (differs(kParityBits)) {
-        static constexpr std::array<const char*, 5> kNames{"no", "odd", "even", "mark", "space"};
-        return std::string("the device does not take ") + kNames.at(asked.Parity) + " parity";
-    }
-    if (differs(CSTOPB)) return std::string("the device does not take this number of stop bits");
-    if (differs(CRTSCTS)) return std::string("the device does not take CTS/RTS flow control");
-    const Flags inputMask = IXON | IXOFF | INPCK;
-    if ((wanted.inputFlags & inputMask) != (kept.inputFlags & inputMask)) {
-        return std::string("the device does not keep XON/XOFF or parity checking");
+    for (const KeptBits& field : kKeptBits) {
+        if ((wanted.*field.word & field.mask) != (kept.*field.word & field.mask)) {
+            return "the device does not " + field.what(asked);
+        }
     }
     if (wanted.controlChars[VSTART] != kept.controlChars[VSTART] ||
         wanted.controlChars[VSTOP] != kept.controlChars[VSTOP]) {
