@@ -1,11 +1,9 @@
 #include "MonitorFrm/CountFormat.h"
 
-#include <QLocale>
-
 namespace tarvik {
 
-QString FormatCount(std::uint32_t count) {
-    QString separator = QLocale::system().groupSeparator();
+QString FormatCount(std::uint32_t count, const QLocale& regional) {
+    QString separator = regional.groupSeparator();
     if (separator.isEmpty()) separator = QStringLiteral(",");
     const QString digits = QString::number(count);
     QString grouped;

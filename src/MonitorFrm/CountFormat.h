@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <cstdint>
 
@@ -8,6 +9,6 @@ namespace tarvik {
 // A byte count as the number pattern "###,###,###,##0" shows it: decimal
 // digits, at least one, grouped by three from the right with the thousands
 // separator of the user's regional settings ("," where there is none).
-QString FormatCount(std::uint32_t count);
+QString FormatCount(std::uint32_t count, const QLocale& regional = QLocale::system());
 
 }  // namespace tarvik

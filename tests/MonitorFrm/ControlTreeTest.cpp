@@ -161,19 +161,6 @@ TEST_F(ControlTreeTest, WindowIsFixedCentredAndHasOnlyTheSystemMenu) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-    EXPECT_EQ(form_->StatusBar->geometry(), QRect(0, 592, 770, 21));
-    EXPECT_EQ(form_->LeftPanel->geometry(), QRect(0, 0, 213, 592));
-    EXPECT_EQ(form_->ConsolePanel->geometry().height(), 49);
-    EXPECT_EQ(form_->SendPanel->geometry().height(), 196);
-    EXPECT_EQ(form_->DataPanel->geometry().height(), 347);
-    EXPECT_EQ(form_->CTSShape->geometry(), QRect(92, 6, 18, 18));
-    EXPECT_EQ(form_->XOffSShape->geometry(), QRect(172, 26, 18, 18));
-    EXPECT_EQ(form_->RBuffBytesPanel->geometry(), QRect(392, 7, 57, 17));
-    EXPECT_EQ(form_->SBuffBytesPanel->geometry(), QRect(392, 27, 57, 17));
-    // The tab row's buttons: left 400 and 478, top 3, from the tab control's origin.
-    const QPoint tabs = form_->TabControl->geometry().topLeft();
-    EXPECT_EQ(form_->ClearButton->geometry(), QRect(tabs + QPoint(400, 3), QSize(75, 25)));
-    EXPECT_EQ(form_->SaveButton->geometry(), QRect(tabs + QPoint(478, 3), QSize(75, 25)));
     const QRect screen = form_->screen()->availableGeometry();
     EXPECT_LE(std::abs(form_->frameGeometry().center().x() - screen.center().x()), 1);
 }

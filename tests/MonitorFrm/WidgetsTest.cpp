@@ -72,15 +72,25 @@ TEST(CSpinEditTest, ValuesSetAndStepsStayWithinTheBounds) {
     EXPECT_EQ(spin.property("value").toInt(), 7);
 }
 
-TEST(CountFormatTest, GroupsDigitsByThree) {
-    const std::pair<std::uint32_t, const char*> cases[] = {
-        {0, "0"},
-        {999, "999"},
-        {1000, "1,000"},
-        {1234567, "1,234,567"},
-        {4294967295u, "4,294,967,295"},
+TEST(CountFormatTest, GroupsDigitsByThreeWithTheRegionalSeparator) {
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        std::uint32_t count;
+        const QLocale& regional;
+        const char* shown;
+    } cases[] = {
+        {0, japanese, "0"},
+        {999, japanese, "999"},
+        {1000, japanese, "1,000"},
+        {1234567, japanese, "1,234,567"},
+        {4294967295u, japanese, "4,294,967,295"},
+        {1234567, german, "1.234.567"},
     };
-    for (const auto& [count, shown] : cases) EXPECT_EQ(FormatCount(count), shown) << count;
+    for (const auto& [count, regional, shown] : cases) {
+        EXPECT_EQ(FormatCount(count, regional), shown)
+            << count << " " << regional.name().toStdString();
+    }
 }
 
 TEST(ExceptionDisplayTest, AppendsAFullStopAfterACharacterThatSortsAboveIt) {

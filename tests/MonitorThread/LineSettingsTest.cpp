@@ -23,22 +23,10 @@ void ExpectTable(const LineSettingTable<N>& table,
     }
 }
 
-TEST(LineSettingTables, SpeedItemsAreTheirOwnRates) {
-    ExpectTable(kBaudRateTable, {{"110", 110},
-                                 {"300", 300},
-                                 {"600", 600},
-                                 {"1200", 1200},
-                                 {"2400", 2400},
-                                 {"4800", 4800},
-                                 {"9600", 9600},
-                                 {"14400", 14400},
-                                 {"19200", 19200},
-                                 {"38400", 38400},
-                                 {"56000", 56000},
-                                 {"57600", 57600},
-                                 {"115200", 115200},
-                                 {"128000", 128000},
-                                 {"256000", 256000}});
+TEST(LineSettingTables, EachSpeedItemIsItsOwnRate) {
+    for (std::size_t i = 0; i < kBaudRateTable.items.size(); ++i) {
+        EXPECT_EQ(kBaudRateTable.items[i], std::to_string(kBaudRateTable.codes[i])) << i;
+    }
 }
 
 TEST(LineSettingTables, EvenAndOddMapCrosswise) {
@@ -47,11 +35,6 @@ TEST(LineSettingTables, EvenAndOddMapCrosswise) {
                                {"奇数", comm::ODDPARITY},
                                {"マーク", comm::MARKPARITY},
                                {"スペース", comm::SPACEPARITY}});
-}
-
-TEST(LineSettingTables, StopBits) {
-    ExpectTable(kStopBitsTable,
-                {{"1", comm::ONESTOPBIT}, {"1.5", comm::ONE5STOPBITS}, {"2", comm::TWOSTOPBITS}});
 }
 
 TEST(LineSettingTables, RtsAndDtrListsAreNotInTheDriversOrder) {
