@@ -3,7 +3,8 @@
 //     ClearCommError, a read of cbInQue bytes, as the engine does but
 //     without its 200 ms pause), against a plain poll()/read() loop on a
 //     pseudo-terminal, alternating in the same run;
-//  2. CPU time of an open, idle port with a pending event wait.
+//  2. CPU time of an open, idle port with a pending event wait, and of one
+//     whose far end has hung up (its I/O thread must block, not spin).
 //
 // Usage: tarvik_comm_bench [MiB per round (64)] [rounds (5)] [idle seconds (10)]
 
@@ -46,7 +47,7 @@ struct Pty {
         tcsetattr(slave, TCSANOW, &tty);
     }
     ~Pty() {
-        close(master);
+        if (master >= 0) close(master);
         close(slave);
     }
     Pty(const Pty&) = delete;
@@ -148,22 +149,26 @@ std::chrono::microseconds ProcessCpuTime() {
     return std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
 }
 
-void IdleRound(int seconds) {
+// The process's CPU time while the main thread sleeps is the port's I/O
+// thread's: nothing else runs.
+void IdleRound(int seconds, bool hungUp) {
     Pty pty;
     auto port = OpenConfigured(pty.path);
     OVERLAPPED wait;
     wait.hEvent = std::make_shared<Event>();
     DWORD mask = 0;
     port->WaitCommEvent(mask, wait);  // pending, as the engine keeps it
-    const auto threadBefore = port->IoThreadCpuTime();
-    const auto processBefore = ProcessCpuTime();
+    if (hungUp) {
+        close(pty.master);
+        pty.master = -1;
+        if (!wait.hEvent->Wait(10'000)) throw std::runtime_error("the hang-up was not noticed");
+    }
+    const auto before = ProcessCpuTime();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const auto threadUsed = port->IoThreadCpuTime() - threadBefore;
-    const auto processUsed = ProcessCpuTime() - processBefore;
+    const auto used = ProcessCpuTime() - before;
     port->CancelIo();
-    std::printf("idle port, %d s: I/O thread %.1f us CPU, whole process %.1f us CPU\n", seconds,
-                std::chrono::duration<double, std::micro>(threadUsed).count(),
-                std::chrono::duration<double, std::micro>(processUsed).count());
+    std::printf("%s port, %d s: %.1f us CPU\n", hungUp ? "hung-up" : "idle", seconds,
+                std::chrono::duration<double, std::micro>(used).count());
 }
 
 }  // namespace
@@ -184,6 +189,7 @@ int main(int argc, char** argv) {
     }
     std::printf("median of %d rounds of %zu MiB: plain read() %.0f MB/s, port ReadFile %.0f MB/s\n",
                 rounds, mib, Median(plain), Median(port));
-    IdleRound(idleSeconds);
+    IdleRound(idleSeconds, false);
+    IdleRound(idleSeconds, true);
     return 0;
 }

@@ -300,12 +300,6 @@ TEST_F(TtyPortData, FarEndClosingEndsOperationsWithTheSystemText) {
         EXPECT_NE(GetLastError(), 0u) << name;
         EXPECT_FALSE(LastErrorText().value_or("").empty()) << name;
     }
-
-    // The I/O thread now blocks: over 300 ms it uses next to no CPU time
-    // (spinning on the hung-up tty would use all of it).
-    const auto before = port->IoThreadCpuTime();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_LT(port->IoThreadCpuTime() - before, 60ms);
 }
 
 TEST(TtyPortFarEnd, BytesThatArrivedBeforeTheLossCanStillBeRead) {

@@ -237,11 +237,11 @@ TEST_F(TtyPortSettings, WithoutModemLinesEveryLineModeIsDoneAndLineEscapesFail) 
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOTTY));
         EXPECT_EQ(LastErrorText().value_or(""), "Inappropriate ioctl for device");
     }
-    for (const DWORD function : {SETBREAK, CLRBREAK, SETXOFF, SETXON}) {
+    for (const DWORD function : {SETBREAK, CLRBREAK, SETXOFF, SETXON, RESETDEV}) {
         EXPECT_TRUE(port->EscapeCommFunction(function))
             << function << ": " << LastErrorText().value_or("");
     }
-    for (const DWORD function : {0u, RESETDEV, 10u}) {
+    for (const DWORD function : {0u, 10u}) {
         EXPECT_FALSE(port->EscapeCommFunction(function));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }

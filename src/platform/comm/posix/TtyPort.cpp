@@ -1,7 +1,6 @@
 #include "platform/comm/posix/TtyPort.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -10,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <ctime>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -53,7 +51,6 @@ TtyPort::TtyPort(int fd, int wakeFd, bool clearExclusiveOnClose,
     hasCounters_ = driver_->GetErrorCounters(counterBase_) == 0;
     modes_ = ModesOfOpenedTty(attributes, hasModemLines_ ? std::optional(lines) : std::nullopt);
     ioThread_ = std::thread(&TtyPort::IoThreadMain, this);
-    pthread_getcpuclockid(ioThread_.native_handle(), &ioThreadClock_);
 }
 
 // Closing ends every operation still pending as aborted, as closing a
@@ -102,16 +99,23 @@ bool TtyPort::ApplyPlan(const LinePlan& plan, const TtyAttributes& previous) {
     TtyAttributes kept;
     if (const int error = ReadTtyAttributes(fd_, kept)) return FailWithErrno(error);
     if (const auto dropped = FindDroppedSetting(plan.attributes, kept)) {
-        WriteTtyAttributes(fd_, previous);
-        return FailInvalid(*dropped);
+        FailInvalid(*dropped);
+        return RestoreAttributes(previous);
     }
-    if (!ApplyLineControl(plan.modes)) {
-        const SystemError reason{GetLastError(), LastErrorText().value_or("")};
-        WriteTtyAttributes(fd_, previous);
-        SetLastError(reason.code, reason.text);
-        return false;
-    }
+    if (!ApplyLineControl(plan.modes)) return RestoreAttributes(previous);
     return true;
+}
+
+// Puts the previous settings back after a refused change; the refusal stays
+// the last error. When the tty will not take them back either, its text says
+// so too, since the port then holds settings nobody chose. Returns false.
+bool TtyPort::RestoreAttributes(const TtyAttributes& previous) {
+    const int error = WriteTtyAttributes(fd_, previous);
+    if (error == 0) return false;
+    SetLastError(GetLastError(),
+                 LastErrorText().value_or("") +
+                     " (the previous settings could not be restored: " + ErrnoText(error) + ")");
+    return false;
 }
 
 // Puts RTS and DTR where the modes want them. A tty without modem-control
@@ -341,6 +345,10 @@ bool TtyPort::EscapeCommFunction(DWORD function) {
             return ioctl(fd_, TIOCSBRK) == 0 || FailWithErrno(errno);
         case CLRBREAK:
             return ioctl(fd_, TIOCCBRK) == 0 || FailWithErrno(errno);
+        case RESETDEV:
+            // A serial port has nothing to reset; a Windows serial driver
+            // takes the request and does nothing, and so do the other ports.
+            return true;
         default:
             return FailInvalid("unknown escape function " + std::to_string(function));
     }
@@ -384,12 +392,6 @@ bool TtyPort::CancelIo() {
     EndWait(ERROR_OPERATION_ABORTED, text);
     Wake();
     return true;
-}
-
-std::chrono::nanoseconds TtyPort::IoThreadCpuTime() const {
-    timespec used{};
-    if (clock_gettime(ioThreadClock_, &used) != 0) return std::chrono::nanoseconds::zero();
-    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 bool TtyPort::CheckPresent() const {

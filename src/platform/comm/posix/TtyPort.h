@@ -5,8 +5,41 @@
 // tty into the port's own input queue and feeds pending writes from its
 // output queue, event waits with the driver's event history, line errors
 // from the kernel's counters, and the escape functions and purges.
-
-#include <time.h>
+//
+// Principles of operation
+//
+// Threads. Two threads use a port: the caller's (the engine), which makes
+// the interface's calls, and the port's own I/O thread, started when the
+// port opens and joined when it closes. The I/O thread blocks in poll() on
+// the tty and on an eventfd; a call that gives it work (a write, a purge, a
+// change of flow control, room freed in the input queue) writes the eventfd
+// to wake it.
+//
+// The mutex guards every member declared after it: the queues, the pending
+// operations, the event mask and history, the line modes, the error bits and
+// the lost state. The I/O thread never holds it while it blocks in poll() or
+// reads the tty; it takes it to deliver what it read, to hand writes to the
+// tty and to complete operations. A caller holds it for the length of a call;
+// GetOverlappedResult that waits releases it while it waits on `completed_`.
+//
+// A received byte: the tty's kernel buffer -> poll() reports POLLIN -> the
+// I/O thread read()s up to 64 KiB without the lock -> under the lock it joins
+// the input queue (what does not fit is lost and raises CE_RXOVER) and
+// completes a pending EV_RXCHAR wait, or is remembered for the next wait ->
+// ClearCommError counts it in cbInQue (with what the kernel still holds) ->
+// ReadFile takes it from the input queue at once; no call reads the tty.
+// A written byte goes the other way: WriteFile puts it in the output queue,
+// the I/O thread hands it to the tty when poll() reports room (in small
+// pieces while CTS or DSR may hold output), and the write completes once all
+// its bytes are in the kernel.
+//
+// When the device goes away (poll() reports a hang-up or error, a read gives
+// 0 or fails), the port is marked lost with the errno: the pending wait and
+// writes end with the system's text, the I/O thread stops polling the tty and
+// blocks on the eventfd alone, and every later call that needs the device
+// fails with that error. Bytes already in the input queue can still be read.
+// Closing stops and joins the I/O thread, ends what is still pending as
+// aborted, lets go of the tty's exclusive mode and closes it.
 
 #include <chrono>
 #include <condition_variable>
@@ -61,14 +94,12 @@ class TtyPort final : public CommPort {
     bool PurgeComm(DWORD flags) override;
     bool CancelIo() override;
 
-    // CPU time the port's I/O thread has used so far.
-    std::chrono::nanoseconds IoThreadCpuTime() const;
-
   private:
     using Lock = std::unique_lock<std::mutex>;
 
     // TtyPort.cpp: the calls.
     bool ApplyPlan(const LinePlan& plan, const TtyAttributes& previous);
+    bool RestoreAttributes(const TtyAttributes& previous);
     bool ApplyLineControl(const LineModes& modes);
     bool SetOutputLine(unsigned line, bool on);
     bool CheckPresent() const;
@@ -116,7 +147,6 @@ class TtyPort final : public CommPort {
     int lostError_ = 0;  // errno once the device has gone
     bool stopping_ = false;
     std::thread ioThread_;
-    clockid_t ioThreadClock_{};
 };
 
 // Opens a tty exclusively (O_NOCTTY, TIOCEXCL and an flock that other
