@@ -48,9 +48,16 @@ function(tarvik_expose_headers name folder)
 endfunction()
 
 # One test executable per module: tarvik_test(name SOURCES ... DEPENDS ... [LABELS ...])
+# Each test executable is also listed under the target tarvik_tests, and
+# those labelled tsan under tarvik_tsan_tests (tests/CMakeLists.txt), so a
+# build can make only the tests it runs.
 function(tarvik_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY TARVIK_TEST_TARGETS ${name})
+  if("tsan" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY TARVIK_TSAN_TEST_TARGETS ${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   tarvik_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")

@@ -10,7 +10,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth x11-apps xdotool libxtst-dev imagemagick
   at-spi2-core python3-pyatspi dbus-bin dbus-daemon dbus-session-bus-common
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine wine64 python3
 )
 

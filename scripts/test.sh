@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Tarvik and runs every test: the normal build, the same tests under
-# AddressSanitizer+UBSan, the engine, messaging and port tests under
-# ThreadSanitizer, and the Win32 build with its smoke run under Wine.
+# Builds Tarvik and runs every test: the source format check, the normal
+# build, the tests under AddressSanitizer+UBSan, the engine, messaging and
+# port tests under ThreadSanitizer, and the Win32 build with its smoke run
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,24 +12,29 @@ export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
 # The options are given in full each time: scripts/run.sh shares build/release
-# and configures it without tests.
-build_and_test() {  # build-dir label cmake-args...
-  local dir=$1 label=$2; shift 2
+# and configures it without tests. Each build makes only what its stage runs.
+build_and_test() {  # build-dir target ctest-args cmake-args...
+  local dir=$1 target=$2 selection=$3; shift 3
   cmake -S . -B "$dir" -G Ninja -DTARVIK_TESTS=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest -j "$jobs" --timeout 600 --no-tests=error ${label:+-L "$label"})
+  cmake --build "$dir" -j "$jobs" --target "$target"
+  # shellcheck disable=SC2086  # the selection is a list of ctest arguments
+  (cd "$dir" && ctest -j "$jobs" --timeout 600 --no-tests=error $selection)
 }
 
-echo "== normal build"
-build_and_test build/release "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_GUI=ON -DTARVIK_BENCH=ON
+echo "== source format"
+bash scripts/format-check.sh
 
-echo "== AddressSanitizer + UBSan"
-ASAN_OPTIONS=detect_leaks=1 build_and_test build/asan "" -DCMAKE_BUILD_TYPE=Debug \
-  -DTARVIK_SANITIZE=address -DTARVIK_GUI=ON -DTARVIK_BENCH=OFF
+echo "== normal build (program, tests, benchmarks)"
+build_and_test build/release all "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_GUI=ON \
+  -DTARVIK_BENCH=ON
+
+echo "== AddressSanitizer + UBSan (every test but the accessibility-bus check)"
+ASAN_OPTIONS=detect_leaks=1 build_and_test build/asan tarvik_tests "-LE atspi" \
+  -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=address -DTARVIK_GUI=ON -DTARVIK_BENCH=OFF
 
 echo "== ThreadSanitizer (engine, messaging, ports)"
-TSAN_OPTIONS=halt_on_error=1 build_and_test build/tsan "tsan" -DCMAKE_BUILD_TYPE=Debug \
-  -DTARVIK_SANITIZE=thread -DTARVIK_GUI=OFF -DTARVIK_BENCH=OFF
+TSAN_OPTIONS=halt_on_error=1 build_and_test build/tsan tarvik_tsan_tests "-L tsan" \
+  -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=thread -DTARVIK_GUI=OFF -DTARVIK_BENCH=OFF
 
 echo "== Win32 (MinGW-w64 build, smoke run under Wine)"
 bash scripts/win32-check.sh

@@ -36,18 +36,20 @@ inline constexpr LineSettingTable<15> kBaudRateTable{
      256000}};
 
 // The list shows even before odd; the driver numbers odd before even.
-inline constexpr LineSettingTable<5> kParityTable{
-    {"なし", "偶数", "奇数", "マーク", "スペース"}, {0, 2, 1, 3, 4}};
+inline constexpr LineSettingTable<5> kParityTable{{"なし", "偶数", "奇数", "マーク", "スペース"},
+                                                  {0, 2, 1, 3, 4}};
 
 inline constexpr LineSettingTable<3> kStopBitsTable{{"1", "1.5", "2"}, {0, 1, 2}};
 
 inline constexpr LineSettingTable<4> kRtsControlTable{
     {"ハンドシェイク", "トグル", "常にON", "常にOFF"}, {2, 3, 1, 0}};
 
-inline constexpr LineSettingTable<3> kDtrControlTable{
-    {"ハンドシェイク", "常にON", "常にOFF"}, {2, 1, 0}};
+inline constexpr LineSettingTable<3> kDtrControlTable{{"ハンドシェイク", "常にON", "常にOFF"},
+                                                      {2, 1, 0}};
 
 // "COM" and the number in decimal, no leading zeros and no device prefix.
-inline std::string BuildPortName(int port) { return "COM" + std::to_string(port); }
+inline std::string BuildPortName(int port) {
+    return "COM" + std::to_string(port);
+}
 
 }  // namespace tarvik

@@ -17,7 +17,7 @@
 namespace tarvik::comm {
 
 class CommPort {
-public:
+  public:
     virtual ~CommPort() = default;  // closes the port (CloseHandle)
 
     virtual bool GetCommState(DCB& dcb) = 0;

@@ -77,7 +77,7 @@ struct COMMTIMEOUTS {
 // A manual-reset event that starts unsignalled: what CreateEventA(nullptr,
 // TRUE, FALSE, nullptr) gives the engine for each of its three records.
 class Event {
-public:
+  public:
     Event();
     ~Event();
     Event(const Event&) = delete;
@@ -90,7 +90,7 @@ public:
     // negative) has passed; tells whether it is set.
     bool Wait(long long milliseconds = -1) const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

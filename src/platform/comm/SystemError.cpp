@@ -13,7 +13,9 @@ void SetLastError(DWORD code, std::string text) {
     lastError.text = std::move(text);
 }
 
-DWORD GetLastError() { return lastError.code; }
+DWORD GetLastError() {
+    return lastError.code;
+}
 
 std::optional<std::string> LastErrorText() {
     if (lastError.text.empty()) return std::nullopt;

@@ -11,7 +11,7 @@
 namespace tarvik {
 
 class MessageTarget {
-public:
+  public:
     virtual ~MessageTarget() = default;
     virtual LRESULT SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };

@@ -13,7 +13,7 @@
 namespace tarvik {
 
 class ThreadMessageQueue {
-public:
+  public:
     // `discard` is called, on the closing thread, for every message still
     // queued when the queue closes, so that payloads it owns are released.
     explicit ThreadMessageQueue(std::function<void(const ThreadMessage&)> discard = {});
@@ -30,7 +30,7 @@ public:
     // From now on every post fails; messages still queued are discarded.
     void Close();
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };
