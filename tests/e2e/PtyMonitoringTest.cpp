@@ -16,6 +16,7 @@
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "logformat/LogFormat.h"
+#include "platform/comm/CommPort.h"
 #include "platform/comm/posix/ComPortNames.h"
 
 namespace tarvik::test {
@@ -115,6 +116,14 @@ TEST_F(PtyMonitoringTest, ChunksAfterStopAreDroppedAndTheSavedTextIsTheReceivedB
     std::stringstream content;
     content << in.rdbuf();
     EXPECT_EQ(content.str(), std::string(received.begin(), received.end()));
+}
+
+TEST_F(PtyMonitoringTest, ClosingWhileMonitoringReturnsWithThePortFreeForAnotherProgram) {
+    StartOn(line_end_.Port());
+    AwaitMonitoring();
+    dialogs_->answers = {true};
+    EXPECT_TRUE(form_->close());
+    EXPECT_NE(comm::OpenCommPort(BuildPortName(line_end_.Port())), nullptr);
 }
 
 TEST_F(PtyMonitoringTest, APortWithNothingBehindItAbortsWithTheOpenFailure) {
