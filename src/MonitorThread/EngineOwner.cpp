@@ -10,6 +10,7 @@ namespace {
 // finds its object.
 void KeepUntilExit(std::unique_ptr<TMonitorThread> engine) {
     static auto* const abandoned = new std::vector<std::unique_ptr<TMonitorThread>>;
+    engine->Abandon();
     abandoned->push_back(std::move(engine));
 }
 

@@ -84,6 +84,10 @@ bool TMonitorThread::WaitFor(std::chrono::milliseconds bound) {
     return FStateChanged.wait_for(lock, bound, [this] { return FState == RunState::Ended; });
 }
 
+void TMonitorThread::Abandon() {
+    if (FHandle.joinable()) FHandle.detach();
+}
+
 bool TMonitorThread::WaitForStart() {
     std::unique_lock lock(FStateMutex);
     FStateChanged.wait(lock, [this] { return FState != RunState::Suspended; });

@@ -63,6 +63,9 @@ class TMonitorThread {
     // Waits at most `bound` for Execute to return (the port is closed by
     // then); tells whether it has.
     bool WaitFor(std::chrono::milliseconds bound);
+    // Lets the thread run on without anyone joining it: for an engine that
+    // did not end in time and is kept, never freed, until the process ends.
+    void Abandon();
 
   private:
     enum class RunState { Suspended, Running, Cancelled, Ended };
