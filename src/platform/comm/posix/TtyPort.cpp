@@ -478,7 +478,14 @@ int SwitchToBinary(int fd, TtyAttributes& tty) {
 
 namespace {
 
+// The device as the user knows it: a link (dosdevices/comN, /dev/serial/...)
+// is named by the device it stands for.
 std::string DeviceText(const std::filesystem::path& device) {
+    std::error_code error;
+    if (const auto real = std::filesystem::canonical(device, error); !error) return real.string();
+    if (const auto target = std::filesystem::read_symlink(device, error); !error) {
+        return target.string();
+    }
     return device.string();
 }
 
