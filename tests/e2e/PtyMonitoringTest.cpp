@@ -149,7 +149,8 @@ TEST_F(PtyMonitoringTest, AMegabyteTextInTheSendLineArrivesWhole) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         text[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[i % 36];
     }
-    form_->SendDataEdit->insert(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    form_->SendDataEdit->insert(
+        QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     ASSERT_EQ(form_->SendDataEdit->text().size(), static_cast<qsizetype>(text.size()));
     form_->SendButton->click();
     const Bytes arrived = line_end_.Read(text.size(), std::chrono::seconds(30));
@@ -171,7 +172,8 @@ class PtyStatusText : public PtyMonitoringTest {
     }
     void ExpectAbortedWith(const QString& text) {
         ASSERT_TRUE(WaitUntil([&] { return !dialogs_->shown.empty(); }));
-        EXPECT_EQ(dialogs_->shown[0], (ShownMessage{MessageKind::Warning, U("監視を中断しました")}));
+        EXPECT_EQ(dialogs_->shown[0],
+                  (ShownMessage{MessageKind::Warning, U("監視を中断しました")}));
         EXPECT_EQ(form_->StatusText(), text);
         EXPECT_FALSE(form_->StatusText().contains(QChar(0xFFFD)));
     }
@@ -200,7 +202,8 @@ TEST_F(PtyStatusText, ARefusedSettingGivesItsReason) {
     form_->ParityCombo->setCurrentIndex(2);  // "奇数"
     form_->PortEdit->SetValue(line_end_.Port());
     form_->OpenButton->click();
-    ExpectAbortedWith(U("デバイスの設定に失敗しました（このデバイスはパリティ「奇数」を使えません）"));
+    ExpectAbortedWith(
+        U("デバイスの設定に失敗しました（このデバイスはパリティ「奇数」を使えません）"));
 }
 
 TEST_F(PtyStatusText, ABusyDeviceNamesTheProgramThatHoldsIt) {
