@@ -182,6 +182,19 @@ TEST_F(TtyPortHolders, LockFilesOfOtherProgramsCountWhileTheirProcessLives) {
     }
 }
 
+// A live lock in the second folder counts though the first takes ours.
+TEST_F(TtyPortHolders, LiveLockInAnyFolderCounts) {
+    Child alive(ForkHolder(-1, false));
+    const fs::path second = lockFolder / "second";
+    fs::create_directories(second);
+    std::ofstream(second / lockFile.filename()) << alive.Pid() << "\n";
+    posix::TtyPortOptions options;
+    options.lockFolders = {lockFolder, second};
+    EXPECT_FALSE(posix::OpenTtyPort(pty.SlavePath(), options));
+    EXPECT_TRUE(LastErrorIsErrno(EBUSY));
+    EXPECT_FALSE(fs::exists(lockFile));
+}
+
 TEST_F(TtyPortHolders, LockFolderThatCannotBeWrittenIsNoError) {
     auto port = posix::OpenTtyPort(pty.SlavePath(), WithLockFolder(lockFolder / "missing"));
     EXPECT_TRUE(port) << LastErrorUtf8();

@@ -101,6 +101,18 @@ TEST_F(TtyPortXonXoff, ReceivedXoffHoldsOutputUntilXonOrTheXonButton) {
     EXPECT_FALSE(Held());
 }
 
+TEST_F(TtyPortXonXoff, SwitchingOutputXonXoffOffEndsItsHold) {
+    SwitchOn(true, false);
+    pty.Send(std::vector<std::uint8_t>{kXoff});
+    ASSERT_TRUE(WaitUntil([&] { return Held(); }));
+    const auto message = Pattern(20, 3);
+    OVERLAPPED ov = NewRecord();
+    ASSERT_FALSE(Write(message, ov));
+    SwitchOn(false, false);
+    EXPECT_FALSE(Held());
+    EXPECT_EQ(pty.Receive(message.size(), 10s), message);
+}
+
 TEST_F(TtyPortXonXoff, XoffButtonHoldsAndLightsTheLampWithXonXoffOff) {
     ASSERT_TRUE(port->EscapeCommFunction(SETXOFF));
     EXPECT_TRUE(Held());

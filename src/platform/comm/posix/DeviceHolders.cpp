@@ -147,15 +147,6 @@ std::string LockFileName(const fs::path& device) {
     return "LCK.." + name;
 }
 
-std::optional<DeviceHolder> FindLockHolder(const fs::path& device,
-                                           const std::vector<fs::path>& folders) {
-    const std::string name = LockFileName(device);
-    for (const fs::path& folder : folders) {
-        if (auto holder = LiveHolderOf(folder / name)) return holder;
-    }
-    return std::nullopt;
-}
-
 UucpLock::~UucpLock() {
     Release();
 }
@@ -183,6 +174,10 @@ UucpLock UucpLock::Take(const fs::path& device, const std::vector<fs::path>& fol
     const std::string name = LockFileName(device);
     char content[16];
     std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(getpid()));
+    // A live lock in any folder counts, also one after the folder ours goes to.
+    for (const fs::path& folder : folders) {
+        if ((holder = LiveHolderOf(folder / name))) return {};
+    }
     for (const fs::path& folder : folders) {
         const fs::path file = folder / name;
         // A stale file is removed once and creating it tried again.

@@ -30,11 +30,6 @@ std::vector<std::filesystem::path> DefaultLockFolders();
 std::optional<DeviceHolder> FindProcessHolding(const std::filesystem::path& device,
                                                const std::filesystem::path& proc = "/proc");
 
-// A live process other than this one named by a lock file for `device` in
-// one of `folders`. A lock file whose PID is gone is stale and ignored.
-std::optional<DeviceHolder> FindLockHolder(const std::filesystem::path& device,
-                                           const std::vector<std::filesystem::path>& folders);
-
 // The file name of the lock for `device`: "LCK..ttyUSB0" for /dev/ttyUSB0
 // (links resolved first), "LCK..pts_3" for /dev/pts/3.
 std::string LockFileName(const std::filesystem::path& device);

@@ -144,8 +144,8 @@ bool TtyPort::ApplyLineControl(const LineModes& modes) {
             if (const int error = driver_->SetModemLines(line, on)) return FailWithErrno(error);
         }
     }
-    // A hold by a received XOFF ends with XON/XOFF on output.
-    if (!modes.outX && xoffHold_) {
+    // A hold ends when XON/XOFF on output is switched off.
+    if (modes_.outX && !modes.outX && xoffHold_) {
         if (const int error = HoldOutput(false)) return FailWithErrno(error);
     }
     modes_ = modes;
