@@ -69,7 +69,7 @@ TEST(LineMapping, EachRtsAndDtrModeIsPlannedAndDescribedBackAsItsCode) {
         EXPECT_EQ(plan.modes.dtr, c.mode) << c.dtr;
         EXPECT_EQ(DescribeLine(plan.attributes, plan.modes).fDtrControl, c.dtr) << c.dtr;
     }
-    EXPECT_TRUE(std::holds_alternative<std::string>(PlanLine(Block(0, 3, false), {})));
+    EXPECT_TRUE(std::holds_alternative<RefusedSetting>(PlanLine(Block(0, 3, false), {})));
 }
 
 TEST(LineMapping, TheReadBackNamesTheFirstSettingTheDriverDidNotKeep) {
@@ -86,19 +86,19 @@ TEST(LineMapping, TheReadBackNamesTheFirstSettingTheDriverDidNotKeep) {
         const char* reason;
     } cases[] = {
         {[](TtyAttributes& t) { t.controlFlags = (t.controlFlags & ~Flags{CSIZE}) | CS8; },
-         "the device does not take 7 data bits"},
+         "このデバイスはデータビット 7 を使えません"},
         {[](TtyAttributes& t) { t.controlFlags |= PARODD; },
-         "the device does not take even parity"},
+         "このデバイスはパリティ「偶数」を使えません"},
         {[](TtyAttributes& t) { t.controlFlags &= ~Flags{CSTOPB}; },
-         "the device does not take 2 stop bits"},
+         "このデバイスはストップビット 2 を使えません"},
         {[](TtyAttributes& t) { t.controlFlags &= ~Flags{CRTSCTS}; },
-         "the device does not take CTS/RTS flow control"},
+         "このデバイスは CTS/RTS フロー制御を使えません"},
         {[](TtyAttributes& t) { t.inputFlags &= ~Flags{INPCK}; },
-         "the device does not keep XON/XOFF or parity checking"},
+         "このデバイスは受信パリティチェックの設定を保てません"},
         {[](TtyAttributes& t) { t.controlChars[VSTOP] = 0x14; },
-         "the device does not keep the XON/XOFF characters"},
+         "このデバイスは XON/XOFF 文字を保てません"},
         {[](TtyAttributes& t) { t.outputSpeed = 9000; },
-         "the device does not take 9600 bit/s (it set 9000)"},
+         "このデバイスは速度 9600 bit/s を使えません（9000 bit/s になります）"},
     };
     for (const auto& c : cases) {
         TtyAttributes kept = wanted;

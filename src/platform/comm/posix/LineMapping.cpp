@@ -22,8 +22,9 @@ namespace {
 
 using Flags = std::uint32_t;
 
-// One code of a DCB member, its bits in a termios flag word and its name in
-// the reason SetCommState gives when the tty does not keep them.
+// One code of a DCB member, its bits in a termios flag word and its name as
+// the window's lists show it, used in the reason SetCommState gives when the
+// tty does not keep them.
 struct CodeBits {
     BYTE code;
     Flags bits;
@@ -32,49 +33,45 @@ struct CodeBits {
 
 // ByteSize <-> CSIZE (kernel). Four data bits exist on no tty: refused below.
 constexpr std::array<CodeBits, 4> kByteSizes{{
-    {5, CS5, "5 data bits"},
-    {6, CS6, "6 data bits"},
-    {7, CS7, "7 data bits"},
-    {8, CS8, "8 data bits"},
+    {5, CS5, "5"},
+    {6, CS6, "6"},
+    {7, CS7, "7"},
+    {8, CS8, "8"},
 }};
 
 // Parity <-> PARENB, PARODD, CMSPAR (kernel).
 constexpr Flags kParityBits = PARENB | PARODD | CMSPAR;
 constexpr std::array<CodeBits, 5> kParities{{
-    {NOPARITY, 0, "no parity"},
-    {ODDPARITY, PARENB | PARODD, "odd parity"},
-    {EVENPARITY, PARENB, "even parity"},
-    {MARKPARITY, PARENB | CMSPAR | PARODD, "mark parity"},  // "stick" parity, bit always 1
-    {SPACEPARITY, PARENB | CMSPAR, "space parity"},         // "stick" parity, bit always 0
+    {NOPARITY, 0, "なし"},
+    {ODDPARITY, PARENB | PARODD, "奇数"},
+    {EVENPARITY, PARENB, "偶数"},
+    {MARKPARITY, PARENB | CMSPAR | PARODD, "マーク"},  // "stick" parity, bit always 1
+    {SPACEPARITY, PARENB | CMSPAR, "スペース"},        // "stick" parity, bit always 0
 }};
 
 // StopBits <-> CSTOPB (kernel). The UART sends 1.5 stop bits for CSTOPB with
 // five data bits and 2 with six to eight, so each code goes with its sizes
 // only (the other pairings are refused below).
 constexpr std::array<CodeBits, 3> kStopBits{{
-    {ONESTOPBIT, 0, "1 stop bit"},
-    {ONE5STOPBITS, CSTOPB, "1.5 stop bits"},  // five data bits only
-    {TWOSTOPBITS, CSTOPB, "2 stop bits"},     // six to eight data bits only
+    {ONESTOPBIT, 0, "1"},
+    {ONE5STOPBITS, CSTOPB, "1.5"},  // five data bits only
+    {TWOSTOPBITS, CSTOPB, "2"},     // six to eight data bits only
 }};
 
-// One-bit members kept by the kernel's line discipline in the input flags.
-// The engine inherits them: SetCommState writes back what GetCommState read.
-struct InputFlagRow {
-    DWORD (*get)(const DCB&);
-    void (*set)(DCB&, bool);
-    Flags bit;
-};
-constexpr std::array<InputFlagRow, 3> kInputFlagMembers{{
-    // fOutX: XON/XOFF on output, the kernel stops sending on XOFF (IXON).
-    {[](const DCB& d) -> DWORD { return d.fOutX; }, [](DCB& d, bool on) { d.fOutX = on; }, IXON},
-    // fInX: XON/XOFF on input, the kernel sends XOFF when its buffer fills (IXOFF).
-    {[](const DCB& d) -> DWORD { return d.fInX; }, [](DCB& d, bool on) { d.fInX = on; }, IXOFF},
-    // fParity: received characters are checked for parity (INPCK).
-    {[](const DCB& d) -> DWORD { return d.fParity; }, [](DCB& d, bool on) { d.fParity = on; },
-     INPCK},
-}};
+// fParity: received characters are checked for parity (INPCK, kernel,
+// inherited: SetCommState writes back what GetCommState read).
 
-// XonChar <-> c_cc[VSTART], XoffChar <-> c_cc[VSTOP] (kernel, inherited).
+// fOutX, fInX: XON/XOFF, carried out by the backend, never by the kernel:
+//   IXON, IXOFF and IXANY are always off, so the line discipline swallows no
+//   0x11/0x13. fOutX: a received XoffChar holds output (tcflow TCOOFF stops
+//   the kernel's buffer too) until XonChar; both are taken out of the data,
+//   as a Windows driver does. fInX: XoffChar is sent when less than XoffLim
+//   bytes of the input queue are free, XonChar once it holds no more than
+//   XonLim (tcflow TCIOFF/TCION: the kernel sends them ahead of queued
+//   output). Both start off when a tty is opened.
+// XonChar, XoffChar: kept by the backend, and in c_cc[VSTART]/c_cc[VSTOP]
+//   for tcflow to send. Inherited from the tty when usable; 0x11/0x13 when
+//   the tty's are equal or zero.
 
 // RtsControl and DtrControl <-> how the backend drives the line, one row per
 // mode. Planning takes the first row with the member's code (and, for RTS,
@@ -119,42 +116,52 @@ constexpr std::array<LineControlRow, 3> kDtrControls{{
 // fOutxDsrFlow: the backend holds output while TIOCMGET shows DSR off (Linux
 //   has no DSR flow control). A held output stops within the bytes already
 //   handed to the kernel (it is fed in small pieces while a line may hold it).
-// XonLim, XoffLim: the thresholds of the backend's RTS/DTR handshake and of
-//   its draining under CRTSCTS; the kernel's own XON/XOFF on input keeps its
-//   fixed thresholds.
+// XonLim, XoffLim: the thresholds of the backend's RTS/DTR handshake, of
+//   its XON/XOFF on input and of its draining under CRTSCTS.
 // ErrorChar, EofChar, EvtChar: kept by the backend and given back; they have
 //   no effect (fErrorChar, non-binary mode and EV_RXFLAG are refused).
 // DCBlength, wReserved, wReserved1, fDummy2: ignored.
 
-// Members a tty cannot honour: SetCommState fails with the reason.
+// Members that are refused: SetCommState fails with the kind and the reason.
 struct Refusal {
     bool (*applies)(const DCB&);
-    const char* reason;
+    ErrorKind kind;
+    const char* reason;  // UTF-8
 };
-constexpr std::array<Refusal, 14> kRefusals{{
-    {[](const DCB& d) { return d.BaudRate == 0; }, "a speed of 0 bit/s would hang the line up"},
-    {[](const DCB& d) { return d.ByteSize == 4; }, "a tty has no 4-bit characters (5 to 8 bits)"},
-    {[](const DCB& d) { return d.ByteSize < 4 || d.ByteSize > 8; },
-     "the number of data bits must be 5 to 8"},
-    {[](const DCB& d) { return d.Parity > SPACEPARITY; }, "unknown parity code"},
-    {[](const DCB& d) { return d.StopBits > TWOSTOPBITS; }, "unknown stop-bit code"},
-    {[](const DCB& d) { return d.StopBits == ONE5STOPBITS && d.ByteSize != 5; },
-     "1.5 stop bits exist only with 5 data bits"},
-    {[](const DCB& d) { return d.StopBits == TWOSTOPBITS && d.ByteSize == 5; },
-     "with 5 data bits the UART sends 1.5 stop bits, not 2"},
-    {[](const DCB& d) { return d.fDtrControl > DTR_CONTROL_HANDSHAKE; },
-     "unknown DTR control code"},
-    {[](const DCB& d) { return !d.fBinary; }, "a tty has only binary mode"},
-    {[](const DCB& d) { return d.fDsrSensitivity != 0; },
-     "Linux cannot ignore input while DSR is off"},
-    {[](const DCB& d) { return d.fInX && !d.fTXContinueOnXoff; },
-     "Linux goes on sending after it has sent XOFF"},
-    {[](const DCB& d) { return d.fErrorChar != 0 || d.fNull != 0; },
-     "Linux cannot replace characters with parity errors nor drop null bytes"},
-    {[](const DCB& d) { return d.fAbortOnError != 0; },
-     "Linux does not stop reads and writes on a line error"},
-    {[](const DCB& d) { return d.XonChar == d.XoffChar; },
-     "the XON and XOFF characters must differ"},
+constexpr ErrorKind kRefused = ErrorKind::Refused;
+constexpr ErrorKind kUnsupported = ErrorKind::Unsupported;
+constexpr std::array<Refusal, 15> kRefusals{{
+    {[](const DCB& d) { return d.BaudRate == 0; }, kRefused,
+     "速度 0 bit/s は使えません（回線が切断されます）"},
+    {[](const DCB& d) { return d.ByteSize == 4; }, kUnsupported,
+     "このデバイスはデータビット 4 を使えません（5 から 8 まで）"},
+    {[](const DCB& d) { return d.ByteSize < 4 || d.ByteSize > 8; }, kRefused,
+     "データビットは 5 から 8 までです"},
+    {[](const DCB& d) { return d.Parity > SPACEPARITY; }, kRefused, "不明なパリティの指定です"},
+    {[](const DCB& d) { return d.StopBits > TWOSTOPBITS; }, kRefused,
+     "不明なストップビットの指定です"},
+    {[](const DCB& d) { return d.StopBits == ONE5STOPBITS && d.ByteSize != 5; }, kUnsupported,
+     "ストップビット 1.5 はデータビット 5 のときだけ使えます"},
+    {[](const DCB& d) { return d.StopBits == TWOSTOPBITS && d.ByteSize == 5; }, kUnsupported,
+     "データビット 5 ではストップビット 2 を使えません（1.5 になります）"},
+    {[](const DCB& d) { return d.fDtrControl > DTR_CONTROL_HANDSHAKE; }, kRefused,
+     "不明な DTR 制御の指定です"},
+    {[](const DCB& d) { return !d.fBinary; }, kUnsupported, "バイナリモード以外は使えません"},
+    {[](const DCB& d) { return d.fDsrSensitivity != 0; }, kUnsupported,
+     "DSR オフの間の受信データ破棄には対応していません"},
+    {[](const DCB& d) { return d.fInX && !d.fTXContinueOnXoff; }, kUnsupported,
+     "XOFF 送信後の送信停止には対応していません"},
+    {[](const DCB& d) { return d.fErrorChar != 0 || d.fNull != 0; }, kUnsupported,
+     "パリティエラー文字の置き換えと NUL の除去には対応していません"},
+    {[](const DCB& d) { return d.fAbortOnError != 0; }, kUnsupported,
+     "回線エラーでの読み書きの中止には対応していません"},
+    // Equal characters are harmless while XON/XOFF is off: a tty left so by
+    // another program can still be monitored.
+    {[](const DCB& d) { return (d.fOutX || d.fInX) && d.XonChar == d.XoffChar; }, kRefused,
+     "XON 文字と XOFF 文字が同じです"},
+    // The kernel sends no flow-control character that is 0.
+    {[](const DCB& d) { return d.fInX && (d.XonChar == 0 || d.XoffChar == 0); }, kUnsupported,
+     "XON/XOFF 文字に 0 は使えません"},
 }};
 
 Flags BitsOf(const auto& table, BYTE code) {
@@ -191,7 +198,7 @@ const char* NameOf(const auto& table, BYTE code) {
     for (const CodeBits& row : table) {
         if (row.code == code) return row.name;
     }
-    return "this setting";
+    return "?";
 }
 
 char AsChar(std::uint8_t byte) {
@@ -207,9 +214,9 @@ bool BackendWatchesCts(const LineModes& modes) {
     return modes.ctsOutputFlow && modes.rts != LineControl::KernelHandshake;
 }
 
-std::variant<LinePlan, std::string> PlanLine(const DCB& dcb, const TtyAttributes& current) {
+std::variant<LinePlan, RefusedSetting> PlanLine(const DCB& dcb, const TtyAttributes& current) {
     for (const Refusal& refusal : kRefusals) {
-        if (refusal.applies(dcb)) return std::string(refusal.reason);
+        if (refusal.applies(dcb)) return RefusedSetting{refusal.kind, refusal.reason};
     }
     LinePlan plan{current, {}};
     TtyAttributes& tty = plan.attributes;
@@ -221,6 +228,10 @@ std::variant<LinePlan, std::string> PlanLine(const DCB& dcb, const TtyAttributes
     modes.dsrOutputFlow = dcb.fOutxDsrFlow != 0;
     modes.rts = LineControlOf(kRtsControls, dcb.fRtsControl, dcb.fOutxCtsFlow != 0);
     modes.dtr = LineControlOf(kDtrControls, dcb.fDtrControl, false);
+    modes.outX = dcb.fOutX != 0;
+    modes.inX = dcb.fInX != 0;
+    modes.xonChar = dcb.XonChar;
+    modes.xoffChar = dcb.XoffChar;
     modes.xonLimit = dcb.XonLim;
     modes.xoffLimit = dcb.XoffLim;
     modes.errorChar = dcb.ErrorChar;
@@ -231,9 +242,8 @@ std::variant<LinePlan, std::string> PlanLine(const DCB& dcb, const TtyAttributes
     tty.controlFlags |= BitsOf(kByteSizes, dcb.ByteSize) | BitsOf(kParities, dcb.Parity) |
                         BitsOf(kStopBits, dcb.StopBits);
     if (modes.rts == LineControl::KernelHandshake) tty.controlFlags |= CRTSCTS;
-    for (const InputFlagRow& row : kInputFlagMembers) {
-        tty.inputFlags = row.get(dcb) ? (tty.inputFlags | row.bit) : (tty.inputFlags & ~row.bit);
-    }
+    tty.inputFlags &= ~Flags{IXON | IXOFF | IXANY};
+    tty.inputFlags = dcb.fParity ? (tty.inputFlags | INPCK) : (tty.inputFlags & ~Flags{INPCK});
     tty.controlChars[VSTART] = AsByte(dcb.XonChar);
     tty.controlChars[VSTOP] = AsByte(dcb.XoffChar);
     return plan;
@@ -248,9 +258,11 @@ DCB DescribeLine(const TtyAttributes& tty, const LineModes& modes) {
     dcb.StopBits = !stopBit ? ONESTOPBIT : dcb.ByteSize == 5 ? ONE5STOPBITS : TWOSTOPBITS;
     dcb.fBinary = 1;
     dcb.fTXContinueOnXoff = 1;
-    for (const InputFlagRow& row : kInputFlagMembers) row.set(dcb, (tty.inputFlags & row.bit) != 0);
-    dcb.XonChar = AsChar(tty.controlChars[VSTART]);
-    dcb.XoffChar = AsChar(tty.controlChars[VSTOP]);
+    dcb.fParity = (tty.inputFlags & INPCK) != 0;
+    dcb.fOutX = modes.outX;
+    dcb.fInX = modes.inX;
+    dcb.XonChar = modes.xonChar;
+    dcb.XoffChar = modes.xoffChar;
     dcb.fOutxCtsFlow = modes.ctsOutputFlow;
     dcb.fOutxDsrFlow = modes.dsrOutputFlow;
     dcb.fRtsControl = LineControlCode(kRtsControls, modes.rts) & 3u;
@@ -273,13 +285,20 @@ LineModes ModesOfOpenedTty(const TtyAttributes& tty, std::optional<unsigned> lin
         modes.rts = (*lines & kLineRts) != 0 ? LineControl::On : LineControl::Off;
     }
     if (lines) modes.dtr = (*lines & kLineDtr) != 0 ? LineControl::On : LineControl::Off;
+    const char xon = AsChar(tty.controlChars[VSTART]);
+    const char xoff = AsChar(tty.controlChars[VSTOP]);
+    if (xon != 0 && xoff != 0 && xon != xoff) {
+        modes.xonChar = xon;
+        modes.xoffChar = xoff;
+    }
     return modes;
 }
 
 void MakeBinary(TtyAttributes& tty) {
-    // Input: no break signals or marks, no stripping, no CR/LF translation.
-    tty.inputFlags &=
-        ~Flags{IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IMAXBEL};
+    // Input: no break signals or marks, no stripping, no CR/LF translation,
+    // no flow-control characters taken out of the data.
+    tty.inputFlags &= ~Flags{IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC |
+                             IMAXBEL | IXON | IXOFF | IXANY};
     // Output: bytes go out as written.
     tty.outputFlags &= ~Flags{OPOST};
     // No echo, no lines, no signal or editing characters.
@@ -293,30 +312,35 @@ void MakeBinary(TtyAttributes& tty) {
 
 namespace {
 
-constexpr Flags InputFlagBits() {
-    Flags bits = 0;
-    for (const InputFlagRow& row : kInputFlagMembers) bits |= row.bit;
-    return bits;
-}
-
-// The flag bits PlanLine sets that a driver may not keep, each with what the
-// reason says it does not do ("the device does not ...").
+// The flag bits PlanLine sets that a driver may not keep, each with the
+// reason SetCommState gives when it did not keep them.
 struct KeptBits {
     Flags TtyAttributes::*word;
     Flags mask;
-    std::string (*what)(const DCB& asked);
+    std::string (*reason)(const DCB& asked);
 };
 constexpr std::array<KeptBits, 5> kKeptBits{{
     {&TtyAttributes::controlFlags, CSIZE,
-     [](const DCB& d) { return std::string("take ") + NameOf(kByteSizes, d.ByteSize); }},
+     [](const DCB& d) {
+         return std::string("このデバイスはデータビット ") + NameOf(kByteSizes, d.ByteSize) +
+                " を使えません";
+     }},
     {&TtyAttributes::controlFlags, kParityBits,
-     [](const DCB& d) { return std::string("take ") + NameOf(kParities, d.Parity); }},
+     [](const DCB& d) {
+         return std::string("このデバイスはパリティ「") + NameOf(kParities, d.Parity) +
+                "」を使えません";
+     }},
     {&TtyAttributes::controlFlags, CSTOPB,
-     [](const DCB& d) { return std::string("take ") + NameOf(kStopBits, d.StopBits); }},
+     [](const DCB& d) {
+         return std::string("このデバイスはストップビット ") + NameOf(kStopBits, d.StopBits) +
+                " を使えません";
+     }},
     {&TtyAttributes::controlFlags, CRTSCTS,
-     [](const DCB&) { return std::string("take CTS/RTS flow control"); }},
-    {&TtyAttributes::inputFlags, InputFlagBits(),
-     [](const DCB&) { return std::string("keep XON/XOFF or parity checking"); }},
+     [](const DCB&) { return std::string("このデバイスは CTS/RTS フロー制御を使えません"); }},
+    {&TtyAttributes::inputFlags, INPCK,
+     [](const DCB&) {
+         return std::string("このデバイスは受信パリティチェックの設定を保てません");
+     }},
 }};
 
 }  // namespace
@@ -326,12 +350,12 @@ std::optional<std::string> FindDroppedSetting(const TtyAttributes& wanted,
     const DCB asked = DescribeLine(wanted, {});
     for (const KeptBits& field : kKeptBits) {
         if ((wanted.*field.word & field.mask) != (kept.*field.word & field.mask)) {
-            return "the device does not " + field.what(asked);
+            return field.reason(asked);
         }
     }
     if (wanted.controlChars[VSTART] != kept.controlChars[VSTART] ||
         wanted.controlChars[VSTOP] != kept.controlChars[VSTOP]) {
-        return std::string("the device does not keep the XON/XOFF characters");
+        return std::string("このデバイスは XON/XOFF 文字を保てません");
     }
     // Drivers may round a speed to what their clock divides to; a UART
     // frame tolerates about 2 %.
@@ -340,8 +364,8 @@ std::optional<std::string> FindDroppedSetting(const TtyAttributes& wanted,
         return diff * 50 > static_cast<long long>(want);
     };
     if (off(wanted.outputSpeed, kept.outputSpeed) || off(wanted.inputSpeed, kept.inputSpeed)) {
-        return "the device does not take " + std::to_string(wanted.outputSpeed) +
-               " bit/s (it set " + std::to_string(kept.outputSpeed) + ")";
+        return "このデバイスは速度 " + std::to_string(wanted.outputSpeed) +
+               " bit/s を使えません（" + std::to_string(kept.outputSpeed) + " bit/s になります）";
     }
     return std::nullopt;
 }
