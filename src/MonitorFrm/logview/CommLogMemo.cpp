@@ -123,8 +123,11 @@ void CommLogMemo::ScrollToEnd() {
 std::string CommLogMemo::Text() const {
     std::string text;
     if (log_ == nullptr) return text;
-    for (std::size_t i = 0; i < log_->EntryCount(); ++i)
-        AppendLogEntry(text, log_->Entry(i), mode_);
+    for (std::uint64_t at = 0; at < log_->ByteCount();) {
+        const auto run = log_->BytesAt(at).bytes;
+        AppendLogEntry(text, run, mode_);
+        at += run.size();
+    }
     return text;
 }
 
