@@ -2,7 +2,8 @@
 // chunks of random bytes (as a fast line delivers them) up to each size in
 // turn, and at every size the program measures, in the window's 800 x 600
 // view:
-//   append   one chunk into the log and every mode's layout (mean of 64)
+//   append   one chunk into the log and every mode's layout, with the events
+//            the window handles after it (mean of 64)
 //   switch   a tab switch to each mode (hex -> character -> text -> hex)
 //   paint    one paint of the visible rows at the end, in hex mode
 //   jump     a jump to the middle of the log and the paint there, per mode
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     const auto receive = [&] {
         log.Append(chunks[next++ % chunks.size()]);
         view->LogAppended();
+        // The hidden modes' layouts follow once the window's queue is free.
+        QApplication::processEvents();
     };
 
     for (const std::size_t size : sizes) {
