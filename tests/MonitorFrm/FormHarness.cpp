@@ -8,10 +8,19 @@
 #include <sstream>
 #include <thread>
 
+#include "MonitorFrm/logview/CommLogMemo.h"
+#include "logformat/LogWriter.h"
+
 namespace tarvik::test {
 
 bool WaitUntil(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, 5000);
+}
+
+std::string LogAsSaved(const TMonitorForm& form) {
+    std::ostringstream out;
+    EXPECT_TRUE(WriteLogRendering(form.Log(), form.CommLogMemo->Mode(), out));
+    return out.str();
 }
 
 FormTest::FormTest() {

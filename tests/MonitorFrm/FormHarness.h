@@ -21,6 +21,9 @@ namespace tarvik::test {
 // Spins the window thread's loop until `done` holds; false after 5 s.
 bool WaitUntil(const std::function<bool()>& done);
 
+// The window's log rendered in the mode its log view shows: what saving writes.
+std::string LogAsSaved(const TMonitorForm& form);
+
 class FormTest : public ::testing::Test {
   protected:
     FormTest();

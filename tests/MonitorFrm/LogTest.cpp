@@ -57,7 +57,7 @@ TEST_F(LogTest, EveryByteValueShowsInEachModeAsItRenders) {
     for (const auto mode : {dmHex, dmCharacter, dmText, dmHex}) {
         form_->TabControl->setCurrentIndex(static_cast<int>(mode));
         EXPECT_EQ(form_->CommLogMemo->Mode(), mode);
-        EXPECT_EQ(form_->CommLogMemo->Text(), Rendering(bytes, mode)) << mode;
+        EXPECT_EQ(LogAsSaved(*form_), Rendering(bytes, mode)) << mode;
     }
 }
 
@@ -66,11 +66,11 @@ TEST_F(LogTest, ChunksJoinWithoutSeparatorsAndNewOnesFollowTheMode) {
     form_->TabControl->setCurrentIndex(1);
     Receive({0x41, 0x20, 0x0D, 0x0A});
     Receive({0x00, 0x7F, 0x80, 0xFF});
-    EXPECT_EQ(form_->CommLogMemo->Text(), "A [SP] [CR] [LF] [NULL] 7F 80 FF ");
+    EXPECT_EQ(LogAsSaved(*form_), "A [SP] [CR] [LF] [NULL] 7F 80 FF ");
     form_->TabControl->setCurrentIndex(0);
-    EXPECT_EQ(form_->CommLogMemo->Text(), "41 20 0D 0A 00 7F 80 FF ");
+    EXPECT_EQ(LogAsSaved(*form_), "41 20 0D 0A 00 7F 80 FF ");
     Receive({0x43});
-    EXPECT_EQ(form_->CommLogMemo->Text(), "41 20 0D 0A 00 7F 80 FF 43 ");
+    EXPECT_EQ(LogAsSaved(*form_), "41 20 0D 0A 00 7F 80 FF 43 ");
 }
 
 TEST_F(LogTest, ClearWhileMonitoringLeavesOnlyLaterChunks) {
@@ -78,9 +78,9 @@ TEST_F(LogTest, ClearWhileMonitoringLeavesOnlyLaterChunks) {
     Receive({0x41, 0x42});
     form_->ClearButton->click();
     EXPECT_EQ(form_->Log().EntryCount(), 0u);
-    EXPECT_EQ(form_->CommLogMemo->Text(), "");
+    EXPECT_EQ(LogAsSaved(*form_), "");
     Receive({0x43});
-    EXPECT_EQ(form_->CommLogMemo->Text(), "43 ");
+    EXPECT_EQ(LogAsSaved(*form_), "43 ");
 }
 
 TEST_F(LogTest, ChunksAfterStopAreDroppedAndTheLogIsKept) {
@@ -89,10 +89,10 @@ TEST_F(LogTest, ChunksAfterStopAreDroppedAndTheLogIsKept) {
     form_->CloseButton->click();
     ReceivedChunk late{{0x42}};
     form_->Dispatch({WM_COMM_RECEIVED, 0, reinterpret_cast<LPARAM>(&late), 1});
-    EXPECT_EQ(form_->CommLogMemo->Text(), "41 ");
+    EXPECT_EQ(LogAsSaved(*form_), "41 ");
     form_->TabControl->setCurrentIndex(2);
     form_->TabControl->setCurrentIndex(0);
-    EXPECT_EQ(form_->CommLogMemo->Text(), "41 ");
+    EXPECT_EQ(LogAsSaved(*form_), "41 ");
     EXPECT_EQ(form_->Log().ByteCount(), 1u);
 }
 
@@ -103,7 +103,7 @@ TEST_F(LogTest, StartEmptiesThePreviousLog) {
     ASSERT_TRUE(WaitForEngineEnd());
     Start();
     EXPECT_EQ(form_->Log().EntryCount(), 0u);
-    EXPECT_EQ(form_->CommLogMemo->Text(), "");
+    EXPECT_EQ(LogAsSaved(*form_), "");
 }
 
 TEST_F(LogTest, SavingWritesTheRenderingOfTheSelectedTab) {
@@ -170,7 +170,7 @@ TEST_F(LogOverFileTest, SavingInEachModeWritesWhatAnInMemoryLogWrites) {
     ASSERT_GT(form_->Log().BytesInFile(), 90000u);
     for (const auto mode : {dmHex, dmCharacter, dmText}) {
         form_->TabControl->setCurrentIndex(static_cast<int>(mode));
-        EXPECT_EQ(form_->CommLogMemo->Text(), Rendering(bytes, mode)) << mode;
+        EXPECT_EQ(LogAsSaved(*form_), Rendering(bytes, mode)) << mode;
         dialogs_->saveFiles.push_back(Path("log.txt"));
         form_->SaveButton->click();
         EXPECT_EQ(ReadFile(Path("log.txt")), Rendering(bytes, mode)) << mode;
@@ -185,7 +185,7 @@ TEST_F(LogOverFileTest, ClearWhileMonitoringLeavesOnlyLaterChunks) {
     EXPECT_EQ(form_->Log().BytesInFile(), 0u);
     const Bytes later = {0x43, 0x44};
     Receive(later);
-    EXPECT_EQ(form_->CommLogMemo->Text(), "43 44 ");
+    EXPECT_EQ(LogAsSaved(*form_), "43 44 ");
 }
 
 // A save reports its progress after every piece; cancelling one removes the
@@ -228,7 +228,7 @@ class LogFileFaultTest : public LogTest {
         const Bytes bytes = Pattern(std::size_t{2} << 20);
         Receive(bytes);
         EXPECT_EQ(form_->StatusText(), U(status));
-        EXPECT_EQ(form_->CommLogMemo->Text(), Rendering(bytes, dmHex));
+        EXPECT_EQ(LogAsSaved(*form_), Rendering(bytes, dmHex));
     }
 };
 

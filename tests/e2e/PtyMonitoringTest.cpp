@@ -83,7 +83,7 @@ TEST_F(PtyMonitoringTest, StartsOnTheLinkedPortAndShowsEveryByteInEachMode) {
     EXPECT_TRUE(dialogs_->shown.empty());
     for (const auto mode : {dmText, dmCharacter, dmHex}) {
         form_->TabControl->setCurrentIndex(static_cast<int>(mode));
-        EXPECT_EQ(form_->CommLogMemo->Text(), FormatLogEntry(all, mode)) << mode;
+        EXPECT_EQ(LogAsSaved(*form_), FormatLogEntry(all, mode)) << mode;
     }
 }
 

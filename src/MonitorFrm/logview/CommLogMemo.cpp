@@ -134,17 +134,6 @@ void CommLogMemo::ScrollToEnd() {
     viewport()->update();
 }
 
-std::string CommLogMemo::Text() const {
-    std::string text;
-    if (log_ == nullptr) return text;
-    for (std::uint64_t at = 0; at < log_->ByteCount();) {
-        const auto run = log_->BytesAt(at).bytes;
-        AppendLogEntry(text, run, mode_);
-        at += run.size();
-    }
-    return text;
-}
-
 std::uint64_t CommLogMemo::TextLength() const {
     return layout_ ? layout_->TextLength() : 0;
 }

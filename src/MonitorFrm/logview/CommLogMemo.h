@@ -40,8 +40,6 @@ class CommLogMemo : public QAbstractScrollArea {
     // The log was emptied.
     void LogCleared();
 
-    // The whole text as the 8-bit CP932 bytes of the rendering (what saving writes).
-    std::string Text() const;
     QString SelectedText() const;
     void copy();
     void selectAll();

@@ -41,7 +41,6 @@ TEST_F(CommLogMemoTest, TextIsTheRenderingOfEveryEntryInEveryMode) {
             SCOPED_TRACE(testing::Message() << fillMode << " shown as " << mode);
             memo_.SetMode(mode);
             EXPECT_EQ(memo_.Mode(), mode);
-            EXPECT_EQ(memo_.Text(), Rendering(log_, mode));
             if (mode != dmText) {
                 EXPECT_EQ(Shown(), QString::fromLatin1(Rendering(log_, mode)));
             }
@@ -58,7 +57,6 @@ TEST_F(CommLogMemoTest, TextModeShowsTheDecodedText) {
     Receive({0xA0});
     EXPECT_EQ(Shown(), QStringLiteral("AT\r\n表あ"));
     EXPECT_EQ(memo_.TextLength(), 6u);
-    EXPECT_EQ(memo_.Text(), "AT\r\n\x95\x5C\x82\xA0");
 }
 
 TEST_F(CommLogMemoTest, SwitchingModesBackAndForthGivesTheSameText) {
@@ -66,12 +64,10 @@ TEST_F(CommLogMemoTest, SwitchingModesBackAndForthGivesTheSameText) {
     for (auto mode : {dmHex, dmCharacter, dmText}) {
         memo_.SetMode(mode);
         const QString shown = Shown();
-        const std::string text = memo_.Text();
         for (auto other : {dmHex, dmCharacter, dmText}) {
             memo_.SetMode(other);
             memo_.SetMode(mode);
             EXPECT_EQ(Shown(), shown);
-            EXPECT_EQ(memo_.Text(), text);
         }
     }
 }
@@ -92,7 +88,6 @@ TEST_F(CommLogMemoTest, ClearEmptiesTheViewAndTheNextChunkIsTheOnlyContent) {
     for (int i = 0; i < 500; ++i) Receive({0x41, 0x42, 0x43});
     log_.Clear();
     memo_.LogCleared();
-    EXPECT_EQ(memo_.Text(), "");
     EXPECT_EQ(memo_.TextLength(), 0u);
     EXPECT_EQ(memo_.verticalScrollBar()->maximum(), 0);
     Receive({0x43, 0x44});
@@ -102,7 +97,7 @@ TEST_F(CommLogMemoTest, ClearEmptiesTheViewAndTheNextChunkIsTheOnlyContent) {
 TEST_F(CommLogMemoTest, EmptyChunkAddsNoText) {
     Receive({0x41});
     Receive({});
-    EXPECT_EQ(memo_.Text(), "41 ");
+    EXPECT_EQ(Shown(), QStringLiteral("41 "));
     EXPECT_EQ(log_.EntryCount(), 2u);
 }
 
