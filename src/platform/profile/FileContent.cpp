@@ -23,4 +23,22 @@ std::optional<std::string> ReadFileContent(const std::filesystem::path& file) {
     return content;
 }
 
+std::optional<std::filesystem::path> ResolveLinkTarget(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    constexpr int kMaxLinks = 40;
+    fs::path path = file;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (status.type() != fs::file_type::symlink) {
+            if (error && status.type() != fs::file_type::not_found) return std::nullopt;
+            return path;
+        }
+        const fs::path link = fs::read_symlink(path, error);
+        if (error) return std::nullopt;
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return std::nullopt;
+}
+
 }  // namespace tarvik::profile

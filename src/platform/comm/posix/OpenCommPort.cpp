@@ -8,6 +8,7 @@
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/ComPortNames.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "platform/profile/SettingsFolder.h"
 
 namespace tarvik::comm {
 
@@ -18,12 +19,12 @@ std::unique_ptr<CommPort> OpenCommPort(std::string_view name) {
         SetLastError(ERROR_FILE_NOT_FOUND, quoted + " is not a COM port name.");
         return nullptr;
     }
-    const auto device = ResolveComPort(*number, ExecutableFolder());
+    const auto device = ResolveComPort(*number, profile::SettingsFolder(ExecutableFolder()));
     if (!device) {
         SetLastError(ERROR_FILE_NOT_FOUND,
                      "No serial device stands for " + quoted + ": there is no dosdevices/com" +
                          std::to_string(*number) +
-                         " link beside the program and the machine has fewer serial devices.");
+                         " link in the settings folder and the machine has fewer serial devices.");
         return nullptr;
     }
     return posix::OpenTtyPort(*device);
