@@ -10,8 +10,11 @@ namespace tarvik {
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), dialogs_(std::make_shared<TQtDialogs>()) {
+    // No display name: the platform would add it to every window title
+    // ("Tarvik (Serial Tester) — Tarvik"). The boxes take the title
+    // themselves.
     setApplicationName(QString::fromUtf8(kApplicationTitle));
-    setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    setDesktopFileName(QStringLiteral("tarvik"));
     setStyle(QStringLiteral("Fusion"));
     InstallFontSubstitutions();
     setFont(WindowFont());
