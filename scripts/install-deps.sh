@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Tarvik needs to build, test and run.
-# Only missing packages are fetched, so a second run costs a few seconds.
+# Installs the Debian 12 packages Tarvik needs: by default only what building
+# and running it takes (scripts/run.sh); with --tests also everything the
+# tests, benchmarks, the Windows build and the package check use
+# (scripts/test.sh). Only missing packages are fetched, so a second run costs
+# a few seconds.
+#
+#   bash scripts/install-deps.sh [--tests]
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
-  fonts-ipafont-gothic
+run_packages=(
+  build-essential cmake ninja-build
+  qt6-base-dev qt6-translations-l10n
+  fonts-ipafont-gothic fonts-dejavu-core
+)
+test_packages=(
+  pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-apps xdotool libxtst-dev imagemagick
   at-spi2-core python3-pyatspi dbus-bin dbus-daemon dbus-session-bus-common
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine wine64 python3
+  desktop-file-utils appstream lintian
 )
+
+packages=("${run_packages[@]}")
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

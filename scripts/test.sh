@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds Tarvik and runs every test: the normal build, the same tests under
 # AddressSanitizer+UBSan, the engine, messaging and port tests under
-# ThreadSanitizer, and the Win32 build with its smoke run under Wine.
+# ThreadSanitizer, the Debian package installed and tried as a user, and the
+# Win32 build with its smoke run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -21,6 +22,9 @@ build_and_test() {  # build-dir label cmake-args...
 
 echo "== normal build"
 build_and_test build/release "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_GUI=ON -DTARVIK_BENCH=ON
+
+echo "== Debian package (installed, started by a user, closed with 終了)"
+bash scripts/package-check.sh build/release
 
 echo "== AddressSanitizer + UBSan"
 ASAN_OPTIONS=detect_leaks=1 build_and_test build/asan "" -DCMAKE_BUILD_TYPE=Debug \
