@@ -1,6 +1,7 @@
 #include "platform/profile/FileContent.h"
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <system_error>
 
@@ -15,6 +16,10 @@ std::optional<std::string> ReadFileContent(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) return std::nullopt;
     std::string content;
+    // Room for the whole file at once: a large file is not copied over and
+    // over as the text grows. A file that grows meanwhile is still read whole.
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error) content.reserve(static_cast<std::size_t>(size));
     std::array<char, 64 * 1024> chunk;
     while (stream.read(chunk.data(), chunk.size()) || stream.gcount() > 0) {
         content.append(chunk.data(), static_cast<std::size_t>(stream.gcount()));
