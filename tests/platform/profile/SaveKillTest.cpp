@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -95,6 +96,24 @@ pid_t StartSavingChild(const fs::path& file, const Values& a, const Values& b) {
     return started ? child : -1;
 }
 
+// The longest of a few runs of a child that saves once, from its start to
+// its end: the span in which the kills are spread.
+std::chrono::microseconds ChildSaveSpan(const fs::path& file, const Values& values) {
+    std::chrono::microseconds longest{0};
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Save(file, values);
+            ::_exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+        longest = std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - start));
+    }
+    return longest;
+}
+
 TEST(SaveKilled, LeavesTheOldOrTheNewSetAndTheNextSaveLeavesNoTemporaryFile) {
     constexpr int kTries = 200;
     const testutil::TempFolder folder;
@@ -107,8 +126,9 @@ TEST(SaveKilled, LeavesTheOldOrTheNewSetAndTheNextSaveLeavesNoTemporaryFile) {
     Save(file, oldSet);
 
     std::mt19937 random(std::random_device{}());
-    // A save here takes some milliseconds, most of them waiting for the disk.
-    std::uniform_int_distribution<int> delay(0, 20000);
+    // Most of a save is spent writing its temporary file and waiting for the
+    // disk, so most kills in this span hit that part.
+    std::uniform_int_distribution<long> delay(0, ChildSaveSpan(file, oldSet).count());
     int leftTemporary = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const pid_t child = StartSavingChild(file, oldSet, newSet);
