@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds Tarvik and runs every test: the source format check, the normal
-# build, the tests under AddressSanitizer+UBSan, the engine, messaging and
-# port tests under ThreadSanitizer, and the Win32 build with its smoke run
-# under Wine.
+# build, the Debian package installed and tried as a user, the tests under
+# AddressSanitizer+UBSan, the engine, messaging and port tests under
+# ThreadSanitizer, and the Win32 build with its smoke run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -27,6 +27,9 @@ bash scripts/format-check.sh
 echo "== normal build (program, tests, benchmarks)"
 build_and_test build/release all "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_GUI=ON \
   -DTARVIK_BENCH=ON
+
+echo "== Debian package (installed, started by a user, closed with 終了)"
+bash scripts/package-check.sh build/release
 
 echo "== AddressSanitizer + UBSan (every test but the accessibility-bus check)"
 ASAN_OPTIONS=detect_leaks=1 build_and_test build/asan tarvik_tests "-LE atspi" \

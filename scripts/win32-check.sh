@@ -4,7 +4,7 @@
 # as COM5 (tests/win32/smoke_driver.py holds its far end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 build=build/win32
 mkdir -p "$build"

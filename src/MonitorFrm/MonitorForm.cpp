@@ -26,7 +26,7 @@
 namespace tarvik {
 
 TMonitorFormEnvironment DefaultMonitorFormEnvironment() {
-    const std::filesystem::path folder = comm::ExecutableFolder();
+    const std::filesystem::path folder = profile::SettingsFolder(comm::ExecutableFolder());
     TMonitorFormEnvironment environment;
     environment.settingsFolder = folder;
     environment.dosdevicesParent = folder;
@@ -206,6 +206,10 @@ void TMonitorForm::UpdatePortDevice() {
     PortDeviceLabel->setText(
         PortDeviceLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, PortDeviceLabel->width()));
     PortDeviceLabel->setAccessibleName(text);
+    const QString places =
+        SettingsPlacesText(PortEdit->BoundedValue(), SettingsPath(), environment_.dosdevicesParent);
+    PortDeviceLabel->setToolTip(places);
+    PortDeviceLabel->setAccessibleDescription(places);
 }
 
 }  // namespace tarvik

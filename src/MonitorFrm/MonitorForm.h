@@ -18,6 +18,7 @@
 #include "MonitorThread/MonitorThread.h"
 #include "logformat/LogFormat.h"
 #include "logformat/ReceiveLog.h"
+#include "platform/profile/SettingsFolder.h"
 
 class QCheckBox;
 class QComboBox;
@@ -52,10 +53,11 @@ struct TMonitorFormEnvironment {
     std::function<std::unique_ptr<TMonitorThread>(int port, const LineSettings&, WindowHandle)>
         createEngine;
 };
-// The executable's folder for both paths, the real engine and real boxes.
+// The settings folder of the executable (beside it for a portable copy,
+// else the user's) for both paths, the real engine and real boxes.
 TMonitorFormEnvironment DefaultMonitorFormEnvironment();
 
-inline constexpr const char* SettingsFileName = "Tarvik.ini";
+inline constexpr const char* SettingsFileName = profile::kSettingsFileName;
 
 class TMonitorForm : public QWidget, public TMessageReceiver {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/MonitorForm.h"
+#include "platform/profile/SettingsFolder.h"
 
 namespace tarvik {
 
@@ -84,6 +85,9 @@ bool TMonitorForm::FormCloseQuery() {
 
 void TMonitorForm::FormClose() {
     EndEngines();
+    // The user's settings folder is made at the first save; when that fails
+    // the save reports the file it could not write.
+    profile::CreateSettingsFolder(environment_.settingsFolder);
     SaveSettings(SettingsPath());
 }
 

@@ -1,5 +1,5 @@
-// The settings file: line settings and the four stored texts, read when the
-// window is first shown and written when it closes.
+// The settings file: line settings and the four stored texts, read once when
+// the window is first shown and written in one replace when it closes.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,6 +53,7 @@ void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
     for (std::size_t i = 0; i < FMemories.size(); ++i) {
         ini.WriteString(kMemory, kMemoryKeys[i], FMemories[i]);
     }
+    ini.UpdateFile();
 }
 
 }  // namespace tarvik

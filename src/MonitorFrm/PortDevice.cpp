@@ -20,4 +20,13 @@ QString PortDeviceText(int number, const std::filesystem::path& dosdevicesParent
            QString::fromStdString((error ? *device : target).string());
 }
 
+QString SettingsPlacesText(int number, const std::filesystem::path& settingsFile,
+                           const std::filesystem::path& dosdevicesParent) {
+    const std::filesystem::path link =
+        dosdevicesParent / "dosdevices" / ("com" + std::to_string(number));
+    return QString::fromUtf8("設定ファイル: ") + QString::fromStdString(settingsFile.string()) +
+           QStringLiteral("\n") + QString::fromStdString(BuildPortName(number)) +
+           QString::fromUtf8(" のリンク: ") + QString::fromStdString(link.string());
+}
+
 }  // namespace tarvik

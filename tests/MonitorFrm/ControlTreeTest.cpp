@@ -228,7 +228,9 @@ TEST_F(ControlTreeTest, OnlyMemoryButtonsAndLampsHaveHints) {
     for (QWidget* widget : form_->findChildren<QWidget*>()) {
         const bool lamp = qobject_cast<TShape*>(widget) != nullptr;
         const bool memoryButton = widget->objectName().startsWith("MemoryButton");
-        if (!lamp && !memoryButton) {
+        // The device line under the port field tells where the settings live.
+        const bool portDevice = widget == form_->PortDeviceLabel;
+        if (!lamp && !memoryButton && !portDevice) {
             EXPECT_TRUE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
         }
     }
@@ -310,6 +312,15 @@ TEST_F(ControlTreeTest, PortLabelNamesTheDeviceOfTheNumber) {
     EXPECT_EQ(form_->PortDeviceLabel->accessibleName(), "COM3 = /dev/null");
     form_->PortEdit->SetValue(4);
     EXPECT_EQ(form_->PortDeviceLabel->accessibleName(), U("COM4: デバイスなし"));
+}
+
+TEST_F(ControlTreeTest, PortLabelHintSaysWhereTheSettingsAndTheLinkLive) {
+    const QString folder = QString::fromStdString(form_->SettingsPath().parent_path().string());
+    form_->PortEdit->SetValue(5);
+    EXPECT_EQ(form_->PortDeviceLabel->toolTip(), U("設定ファイル: ") + folder +
+                                                     U("/Tarvik.ini\nCOM5 のリンク: ") + folder +
+                                                     U("/dosdevices/com5"));
+    EXPECT_EQ(form_->PortDeviceLabel->accessibleDescription(), form_->PortDeviceLabel->toolTip());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+#include <iterator>
 
 #include "FormHarness.h"
 #include "MonitorFrm/CSpinEdit.h"
@@ -126,6 +127,23 @@ TEST_F(SettingsTest, AFailedWriteAtCloseIsShownAndTheWindowStaysOpen) {
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_EQ(dialogs_->shown[0], (ShownMessage{MessageKind::Error, QString::fromStdString(path) +
                                                                         U(" に書き込めません.")}));
+}
+
+// An installed copy keeps its settings in the user's folder, which the first
+// close creates.
+TEST_F(SettingsTest, CloseCreatesAMissingSettingsFolder) {
+    const std::filesystem::path config =
+        std::filesystem::path(folder_.path().toStdString()) / "config" / "tarvik";
+    TMonitorFormEnvironment environment = Environment();
+    environment.settingsFolder = config;
+    form_ = std::make_unique<TMonitorForm>(environment);
+    form_->show();
+    form_->PortEdit->SetValue(7);
+    EXPECT_TRUE(form_->close());
+    std::ifstream in(config / SettingsFileName, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(content.starts_with("[Device]\r\nPort=7\r\n")) << content;
+    EXPECT_TRUE(dialogs_->shown.empty());
 }
 
 TEST_F(SettingsTest, SessionEndAsksWhileMonitoringAndWritesNothing) {

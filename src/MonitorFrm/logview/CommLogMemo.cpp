@@ -38,6 +38,23 @@ QFont LogFont() {
     return font;
 }
 
+// The Japanese fonts draw the quotation marks and the grave accent curly or
+// slanted like typeset quotes, which misrepresents the received bytes; these
+// three come from a plain monospace font instead.
+bool NeedsStraightShape(char16_t glyph) {
+    return glyph == u'"' || glyph == u'\'' || glyph == u'`';
+}
+
+QFont StraightFont(const QFont& logFont) {
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("Consolas"), QStringLiteral("Courier New")});
+    font.setPixelSize(logFont.pixelSize());
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
 }  // namespace
 
 CommLogMemo::CommLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -264,8 +281,9 @@ std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
 // ---- painting
 
 // A glyph that fills its cell exactly is drawn together with its neighbours;
-// any other (a sign from a fallback font) is laid out once and drawn on its
-// own, so that the columns stay aligned.
+// any other (a sign from a fallback font, a mark drawn from the straight
+// font) is laid out once and drawn on its own, so that the columns stay
+// aligned.
 bool CommLogMemo::FitsCell(const LogCell& cell) const {
     return (cell.glyph < kControlPictures || cell.glyph > kDeletePicture) && GlyphOf(cell).fitsCell;
 }
@@ -274,12 +292,16 @@ const CommLogMemo::Glyph& CommLogMemo::GlyphOf(const LogCell& cell) const {
     const auto key = static_cast<std::uint32_t>(cell.glyph) | (std::uint32_t{cell.width} << 16);
     auto [it, added] = glyphs_.try_emplace(key);
     if (added) {
-        const int advance = QFontMetrics(font()).horizontalAdvance(QChar(cell.glyph));
-        it->second.fitsCell = advance == cell.width * columnWidth_;
+        const bool straight = NeedsStraightShape(cell.glyph);
+        const QFont glyphFont = straight ? StraightFont(font()) : font();
+        const QFontMetrics metrics(glyphFont);
+        const int advance = metrics.horizontalAdvance(QChar(cell.glyph));
+        it->second.fitsCell = !straight && advance == cell.width * columnWidth_;
         if (!it->second.fitsCell) {
             it->second.alone.setText(QString(QChar(cell.glyph)));
             it->second.alone.setTextFormat(Qt::PlainText);
-            it->second.alone.prepare(QTransform(), font());
+            it->second.alone.prepare(QTransform(), glyphFont);
+            it->second.rise = ascent_ - metrics.ascent();
             const int cellWidth = cell.width * columnWidth_;
             it->second.squeeze = advance > cellWidth ? static_cast<qreal>(cellWidth) / advance : 1;
             it->second.offset = advance > cellWidth ? 0 : (cellWidth - advance) / 2.0;
@@ -313,7 +335,7 @@ void CommLogMemo::DrawAlone(QPainter& painter, const LogCell& cell, QRect box) c
     }
     const Glyph& glyph = GlyphOf(cell);
     painter.save();
-    painter.translate(box.left() + glyph.offset, box.top());
+    painter.translate(box.left() + glyph.offset, box.top() + glyph.rise);
     painter.scale(glyph.squeeze, 1);
     painter.drawStaticText(QPointF(0, 0), glyph.alone);
     painter.restore();

@@ -92,6 +92,7 @@ class CommLogMemo : public QAbstractScrollArea {
         QStaticText alone;  // for a glyph that does not fit its cell
         qreal offset = 0;   // from the cell's left edge to that glyph
         qreal squeeze = 1;  // horizontal scale of a glyph wider than its cell
+        qreal rise = 0;     // down from the row's top, so the baselines meet
     };
     const Glyph& GlyphOf(const LogCell& cell) const;
     bool FitsCell(const LogCell& cell) const;

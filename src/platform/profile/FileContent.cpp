@@ -1,6 +1,7 @@
 #include "platform/profile/FileContent.h"
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <system_error>
 
@@ -15,12 +16,34 @@ std::optional<std::string> ReadFileContent(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) return std::nullopt;
     std::string content;
+    // Room for the whole file at once: a large file is not copied over and
+    // over as the text grows. A file that grows meanwhile is still read whole.
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error) content.reserve(static_cast<std::size_t>(size));
     std::array<char, 64 * 1024> chunk;
     while (stream.read(chunk.data(), chunk.size()) || stream.gcount() > 0) {
         content.append(chunk.data(), static_cast<std::size_t>(stream.gcount()));
     }
     if (stream.bad()) return std::nullopt;
     return content;
+}
+
+std::optional<std::filesystem::path> ResolveLinkTarget(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    constexpr int kMaxLinks = 40;
+    fs::path path = file;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (status.type() != fs::file_type::symlink) {
+            if (error && status.type() != fs::file_type::not_found) return std::nullopt;
+            return path;
+        }
+        const fs::path link = fs::read_symlink(path, error);
+        if (error) return std::nullopt;
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tarvik::profile

@@ -1,10 +1,12 @@
 #include "platform/profile/IniFile.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
-#include "platform/profile/PrivateProfile.h"
+#include "platform/profile/FileContent.h"
 #include "platform/profile/ProfileInteger.h"
+#include "platform/profile/ProfileLines.h"
 
 namespace tarvik {
 namespace {
@@ -24,9 +26,23 @@ std::string FullPathText(const std::filesystem::path& path) {
 
 TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
 
+const std::string& TIniFile::Content() const {
+    if (!content_) content_ = profile::ReadFileContent(fileName_).value_or(std::string());
+    return *content_;
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
                                  std::string_view deflt) const {
-    return GetPrivateProfileString(section, ident, deflt, fileName_);
+    section = profile::TrimBlanks(section);
+    ident = profile::TrimBlanks(ident);
+    // The last write of the key wins, as it will in the file.
+    const auto written = std::find_if(writes_.rbegin(), writes_.rend(), [&](const auto& entry) {
+        return profile::NamesEqual(entry.section, section) && profile::NamesEqual(entry.key, ident);
+    });
+    if (written != writes_.rend()) {
+        return std::string(profile::ReadableValue(profile::TrimBlanks(written->value)));
+    }
+    return std::string(profile::FindProfileValue(Content(), section, ident).value_or(deflt));
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view ident, int deflt) const {
@@ -39,9 +55,10 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident,
                            std::string_view value) {
-    if (!WritePrivateProfileString(section, ident, value, fileName_)) {
-        throw EIniFileException(FullPathText(fileName_) + " に書き込めません");
-    }
+    profile::ProfileEntry entry{std::string(profile::TrimBlanks(section)),
+                                std::string(profile::TrimBlanks(ident)), std::string(value)};
+    if (!profile::EntryWritable(entry.section, entry.key, entry.value)) ThrowWriteFailure();
+    writes_.push_back(std::move(entry));
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view ident, int value) {
@@ -50,6 +67,19 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view ident, in
 
 void TIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
     WriteString(section, ident, value ? "1" : "0");
+}
+
+void TIniFile::UpdateFile() {
+    std::optional<std::string> current = profile::ReadFileContent(fileName_);
+    if (!current) ThrowWriteFailure();
+    std::string updated = profile::UpdatedProfileContent(*current, writes_);
+    if (!profile::ReplaceFileContent(fileName_, updated)) ThrowWriteFailure();
+    content_ = std::move(updated);
+    writes_.clear();
+}
+
+void TIniFile::ThrowWriteFailure() const {
+    throw EIniFileException(FullPathText(fileName_) + " に書き込めません");
 }
 
 }  // namespace tarvik

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,21 +9,12 @@
 #include <string>
 
 #include "platform/profile/FileContent.h"
+#include "platform/profile/TempFileName.h"
 
 namespace tarvik::profile {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file that is really replaced: the target of a symbolic link, so the
-// link stays a link.
-std::optional<fs::path> ResolveTarget(const fs::path& file) {
-    std::error_code error;
-    if (!fs::is_symlink(file, error)) return file;
-    fs::path target = fs::weakly_canonical(file, error);
-    if (error) return std::nullopt;
-    return target;
-}
 
 bool HasWriteBit(mode_t mode) {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
@@ -41,6 +33,13 @@ bool ExistingMode(const fs::path& file, std::optional<mode_t>& mode) {
     return true;
 }
 
+// A process we may not signal (EPERM) is alive too.
+bool ProcessAlive(unsigned long processId) {
+    const auto pid = static_cast<pid_t>(processId);
+    if (pid <= 0 || static_cast<unsigned long>(pid) != processId) return false;
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 bool WriteAll(int fd, std::string_view content) {
     while (!content.empty()) {
         const ssize_t written = ::write(fd, content.data(), content.size());
@@ -52,37 +51,48 @@ bool WriteAll(int fd, std::string_view content) {
 }
 
 // A new file beside the target, created exclusively; a new file gets the
-// usual 0666 less the umask.
+// usual 0666 less the umask. On failure errno tells why.
 int CreateTempFile(const fs::path& target, fs::path& temp) {
     static std::atomic<unsigned> counter{0};
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const auto self = static_cast<unsigned long>(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                         std::to_string(counter++) + ".tmp");
+        temp = TempFileName(target, self, counter++);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-bool FillTempFile(int fd, std::string_view content, std::optional<mode_t> mode) {
+bool FillAndClose(int fd, std::string_view content, std::optional<mode_t> mode) {
     const bool ok =
         WriteAll(fd, content) && (!mode || ::fchmod(fd, *mode) == 0) && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
 }
 
+bool RewriteInPlace(const fs::path& target, std::string_view content) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    return FillAndClose(fd, content, std::nullopt);
+}
+
+bool FolderRefusesNewFiles(int error) {
+    return error == EACCES || error == EPERM;
+}
+
 }  // namespace
 
 bool ReplaceFileContent(const fs::path& file, std::string_view content) {
-    const std::optional<fs::path> target = ResolveTarget(file);
+    const std::optional<fs::path> target = ResolveLinkTarget(file);
     std::optional<mode_t> mode;
     if (!target || !ExistingMode(*target, mode)) return false;
 
+    RemoveStaleTempFiles(*target, ProcessAlive);
     fs::path temp;
     const int fd = CreateTempFile(*target, temp);
-    if (fd < 0) return false;
-    if (FillTempFile(fd, content, mode) && ::rename(temp.c_str(), target->c_str()) == 0)
+    if (fd < 0) return mode && FolderRefusesNewFiles(errno) && RewriteInPlace(*target, content);
+    if (FillAndClose(fd, content, mode) && ::rename(temp.c_str(), target->c_str()) == 0) {
         return true;
+    }
     ::unlink(temp.c_str());
     return false;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/profile/FileContent.h"
+#include "platform/profile/TempFileName.h"
 
 namespace tarvik::profile {
 namespace {
@@ -14,22 +15,27 @@ namespace fs = std::filesystem;
 // A file that exists must be a plain file without the read-only attribute;
 // MoveFileEx would refuse to replace a read-only file anyway, this only
 // fails before the new file is written.
-bool MayReplace(const fs::path& file) {
+bool MayReplace(const fs::path& file, bool& exists) {
     const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND;
-    }
+    exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
+// A process that cannot be opened for lack of rights is alive too.
+bool ProcessAlive(unsigned long processId) {
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+    if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+}
+
+// On failure GetLastError tells why.
 HANDLE CreateTempFile(const fs::path& target, fs::path& temp) {
     static std::atomic<unsigned> counter{0};
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = folder / (L"." + target.filename().wstring() + L"." +
-                         std::to_wstring(::GetCurrentProcessId()) + L"." +
-                         std::to_wstring(counter++) + L".tmp");
+        temp = TempFileName(target, ::GetCurrentProcessId(), counter++);
         const HANDLE handle = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
@@ -51,20 +57,33 @@ bool WriteAll(HANDLE handle, std::string_view content) {
     return true;
 }
 
+bool FillAndClose(HANDLE handle, std::string_view content) {
+    const bool written = WriteAll(handle, content) && ::FlushFileBuffers(handle);
+    return ::CloseHandle(handle) && written;
+}
+
+bool RewriteInPlace(const fs::path& target, std::string_view content) {
+    const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr,
+                                        TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle != INVALID_HANDLE_VALUE && FillAndClose(handle, content);
+}
+
 }  // namespace
 
 bool ReplaceFileContent(const fs::path& file, std::string_view content) {
-    std::error_code error;
-    const fs::path target = fs::is_symlink(file, error) ? fs::weakly_canonical(file, error) : file;
-    if (error || !MayReplace(target)) return false;
+    const std::optional<fs::path> target = ResolveLinkTarget(file);
+    bool exists = false;
+    if (!target || !MayReplace(*target, exists)) return false;
 
+    RemoveStaleTempFiles(*target, ProcessAlive);
     fs::path temp;
-    const HANDLE handle = CreateTempFile(target, temp);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool written = WriteAll(handle, content) && ::FlushFileBuffers(handle);
-    const bool closed = ::CloseHandle(handle);
-    if (written && closed &&
-        ::MoveFileExW(temp.c_str(), target.c_str(),
+    const HANDLE handle = CreateTempFile(*target, temp);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return exists && ::GetLastError() == ERROR_ACCESS_DENIED &&
+               RewriteInPlace(*target, content);
+    }
+    if (FillAndClose(handle, content) &&
+        ::MoveFileExW(temp.c_str(), target->c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }

@@ -188,5 +188,31 @@ TEST_F(CommLogMemoTest, PaintsTheVisibleRowsAndTheSelection) {
     EXPECT_EQ(countIn(below, [&](QColor c) { return c != base; }), 0);
 }
 
+// The bytes 0x22, 0x27 and 0x60 are drawn from a plain font of their own
+// (the Japanese one draws them curly), on their own: each must still land in
+// the upper half of its cell, where the marks sit, in every mode that shows
+// characters.
+TEST_F(CommLogMemoTest, QuotationMarksAreDrawnInTheirCells) {
+    Receive(Bytes{0x22, 0x20, 0x27, 0x20, 0x60, 0x20});
+    const QColor base = memo_.palette().color(QPalette::Base);
+    for (auto mode : {dmCharacter, dmText}) {
+        memo_.SetMode(mode);
+        QImage image(memo_.viewport()->size(), QImage::Format_RGB32);
+        memo_.viewport()->render(&image);
+        for (const QChar mark : {u'"', u'\'', u'`'}) {
+            const auto cell = static_cast<std::uint64_t>(Shown().indexOf(mark));
+            const QRect box = memo_.CharacterRect(cell);
+            int upper = 0;
+            int lower = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (image.pixelColor(x, y) != base)
+                        ++(2 * y < box.top() + box.bottom() ? upper : lower);
+            EXPECT_GT(upper, 0) << "mode " << mode << ", mark " << mark.toLatin1();
+            EXPECT_EQ(lower, 0) << "mode " << mode << ", mark " << mark.toLatin1();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -165,6 +166,8 @@ TEST_F(PrivateProfileWriteFile, BrokenOffWriteLeavesTheOldFile) {
 }
 #endif
 
+// A link stays a link and its target holds the settings: an existing
+// target, one not created yet, and a chain of relative links.
 TEST_F(PrivateProfileWriteFile, SymbolicLinkStaysALinkToTheUpdatedFile) {
     const fs::path target = folder_.path() / "real.ini";
     testutil::WriteBytes(target, "[A]\r\nx=1\r\n");
@@ -173,6 +176,50 @@ TEST_F(PrivateProfileWriteFile, SymbolicLinkStaysALinkToTheUpdatedFile) {
     EXPECT_TRUE(fs::is_symlink(file_));
     EXPECT_EQ(testutil::ReadBytes(target), "[A]\r\nx=2\r\n");
 }
+
+TEST_F(PrivateProfileWriteFile, DanglingSymbolicLinkGetsItsTargetCreated) {
+    fs::create_directory(folder_.path() / "settings");
+    fs::create_symlink("settings/middle.ini", file_);
+    fs::create_symlink("real.ini", folder_.path() / "settings" / "middle.ini");
+    ASSERT_TRUE(WritePrivateProfileString("A", "x", "1", file_));
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_TRUE(fs::is_symlink(folder_.path() / "settings" / "middle.ini"));
+    EXPECT_EQ(testutil::ReadBytes(folder_.path() / "settings" / "real.ini"), "[A]\r\nx=1\r\n");
+}
+
+TEST_F(PrivateProfileWriteFile, LinkLoopIsNotWritten) {
+    fs::create_symlink("other.ini", file_);
+    fs::create_symlink("Tarvik.ini", folder_.path() / "other.ini");
+    EXPECT_FALSE(WritePrivateProfileString("A", "x", "1", file_));
+    EXPECT_TRUE(fs::is_symlink(file_));
+}
+
+#ifndef _WIN32
+// A process that has ended, by its id.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Temporary files of a save that was killed are removed by the next save;
+// those of a live process and files of other names stay.
+TEST_F(PrivateProfileWriteFile, NextSaveRemovesTemporaryFilesOfEndedProcesses) {
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string live = std::to_string(::getppid());
+    const std::vector<std::string> stale{".Tarvik.ini." + dead + ".0.tmp",
+                                         ".Tarvik.ini." + dead + ".17.tmp"};
+    const std::vector<std::string> kept{
+        ".Tarvik.ini." + live + ".0.tmp", ".Tarvik.ini.tmp", ".Tarvik.ini." + dead + ".x.tmp",
+        ".Other.ini." + dead + ".0.tmp", "Tarvik.ini." + dead + ".0.tmp"};
+    for (const auto& name : stale) testutil::WriteBytes(folder_.path() / name, "half");
+    for (const auto& name : kept) testutil::WriteBytes(folder_.path() / name, "other");
+    ASSERT_TRUE(WritePrivateProfileString("A", "x", "1", file_));
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(folder_.path() / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder_.path() / name)) << name;
+}
+#endif
 
 // Root may write any file, so read-only is decided by the write permission
 // bits: the file is not replaced, keeps its content and stays read-only.

@@ -92,6 +92,7 @@ TEST_F(ProfileRobustness, WritingKeepsEveryOtherByte) {
     testutil::WriteBytes(path_, noise);
     TIniFile ini(path_);
     ini.WriteInteger("Device", "Port", 2);
+    ini.UpdateFile();
     EXPECT_EQ(ini.ReadInteger("Device", "Port", 1), 2);
     // Line ends become CRLF; the bytes between them are the old ones.
     std::string expected;

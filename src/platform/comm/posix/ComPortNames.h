@@ -1,7 +1,7 @@
 #pragma once
 
 // Which Linux device a COM port number stands for. COMn is the link
-// `dosdevices/comn` in a given folder (the executable's) when that link
+// `dosdevices/comn` in a given folder (the settings folder) when that link
 // exists, so a user can pin a number to a stable path such as
 // /dev/serial/by-id/...; otherwise it is the n-th serial device of the
 // machine: the real UARTs (ttyS* that report a UART type, then ttyAMA*),

@@ -9,6 +9,7 @@
 #include "platform/comm/posix/ComPortNames.h"
 #include "platform/comm/posix/PosixError.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "platform/profile/SettingsFolder.h"
 
 namespace tarvik::comm {
 
@@ -20,13 +21,14 @@ std::unique_ptr<CommPort> OpenCommPort(std::string_view name) {
                      posix::ProgramText(quoted + " は COM ポートの名前ではありません"));
         return nullptr;
     }
-    const auto device = ResolveComPort(*number, ExecutableFolder());
+    const auto device = ResolveComPort(*number, profile::SettingsFolder(ExecutableFolder()));
     if (!device) {
         SetLastError(
             ERROR_FILE_NOT_FOUND,
-            posix::ProgramText(quoted + " に当たるシリアルデバイスがありません（dosdevices/com" +
-                               std::to_string(*number) +
-                               " のリンクがなく、この数のシリアルデバイスもありません）"));
+            posix::ProgramText(
+                quoted + " に当たるシリアルデバイスがありません（dosdevices/com" +
+                std::to_string(*number) +
+                " のリンクが設定フォルダーになく、この数のシリアルデバイスもありません）"));
         return nullptr;
     }
     return posix::OpenTtyPort(*device);

@@ -1,0 +1,60 @@
+# Installing Tarvik as a desktop program (cmake --install) and the Debian
+# package built from that installation (cpack -G DEB).
+include(GNUInstallDirs)
+
+set(TARVIK_APP_ID io.github.tarvik.Tarvik)
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+
+install(TARGETS tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${packaging}/${TARVIK_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${packaging}/${TARVIK_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${packaging}/tarvik.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The program loads Qt's Japanese translation from share/tarvik beside bin/
+# first, so the standard buttons read はい/いいえ without Qt's translation
+# package.
+find_package(Qt6 REQUIRED COMPONENTS Core)
+get_target_property(qmake Qt6::qmake IMPORTED_LOCATION)
+execute_process(COMMAND ${qmake} -query QT_INSTALL_TRANSLATIONS
+  OUTPUT_VARIABLE qt_translations OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(qt_japanese ${qt_translations}/qtbase_ja.qm)
+if(NOT EXISTS ${qt_japanese})
+  message(FATAL_ERROR "Qt's Japanese translation ${qt_japanese} is missing (qt6-translations-l10n)")
+endif()
+install(FILES ${qt_japanese} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik/translations)
+
+# Debian wants the licence as doc/<package>/copyright and a compressed
+# changelog; gzip -n keeps the package reproducible.
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tarvik)
+set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+  COMMAND gzip -9nc ${packaging}/changelog > ${changelog_gz}
+  DEPENDS ${packaging}/changelog VERBATIM)
+add_custom_target(tarvik_changelog ALL DEPENDS ${changelog_gz})
+install(FILES ${packaging}/copyright ${changelog_gz} DESTINATION ${doc_dir})
+
+set(CPACK_PACKAGE_NAME tarvik)
+set(CPACK_PACKAGE_VENDOR "The Tarvik developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "serial line tester: watch every received byte")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Tarvik is plugged into a serial port to watch every received byte (as\n\
+hexadecimal, named control characters or text), send text with escapes,\n\
+stored texts and control characters, drive DTR/RTS/XON/XOFF/break, purge\n\
+the driver's buffers and see the line status. Its window is in Japanese.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvik developers <tarvik@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/tarvik/tarvik")
+# Libraries from the binary; the fonts it draws with are no library.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-dejavu-core")
+include(CPack)

@@ -1,0 +1,155 @@
+// A save killed at any moment leaves the old or the new complete set of
+// settings, never a mixture, and the next save leaves no temporary file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempFolder.h"
+#include "platform/profile/IniFile.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Key {
+    const char* section;
+    const char* name;
+};
+
+// The keys the window saves.
+constexpr std::array<Key, 13> kKeys{{{"Device", "Port"},
+                                     {"Device", "BaudRate"},
+                                     {"Device", "Parity"},
+                                     {"Device", "ByteSize"},
+                                     {"Device", "StopBits"},
+                                     {"Device", "CTSFlow"},
+                                     {"Device", "DSRFlow"},
+                                     {"Device", "RTSControl"},
+                                     {"Device", "DTRControl"},
+                                     {"Memory", "Memory1"},
+                                     {"Memory", "Memory2"},
+                                     {"Memory", "Memory3"},
+                                     {"Memory", "Memory4"}}};
+
+using Values = std::vector<std::string>;
+
+// Two sets in which every key differs.
+Values MakeSet(int which) {
+    Values values;
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        values.push_back(std::to_string(which * 100 + static_cast<int>(i)) +
+                         std::string(i * 100, which == 0 ? 'o' : 'n'));
+    }
+    return values;
+}
+
+void Save(const fs::path& file, const Values& values) {
+    TIniFile ini(file);
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        ini.WriteString(kKeys[i].section, kKeys[i].name, values[i]);
+    }
+    ini.UpdateFile();
+}
+
+Values Load(const fs::path& file) {
+    const TIniFile ini(file);
+    Values values;
+    for (const Key& key : kKeys) values.push_back(ini.ReadString(key.section, key.name, "?"));
+    return values;
+}
+
+bool OnlyTheFile(const fs::path& file) {
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path() != file) return false;
+    }
+    return true;
+}
+
+// A child that saves the two sets in turn until it is killed; it reports
+// through the pipe once it runs.
+pid_t StartSavingChild(const fs::path& file, const Values& a, const Values& b) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+        for (bool first = true;; first = !first) Save(file, first ? b : a);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = child > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return started ? child : -1;
+}
+
+// The longest of a few runs of a child that saves once, from its start to
+// its end: the span in which the kills are spread.
+std::chrono::microseconds ChildSaveSpan(const fs::path& file, const Values& values) {
+    std::chrono::microseconds longest{0};
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Save(file, values);
+            ::_exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+        longest = std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - start));
+    }
+    return longest;
+}
+
+TEST(SaveKilled, LeavesTheOldOrTheNewSetAndTheNextSaveLeavesNoTemporaryFile) {
+    constexpr int kTries = 200;
+    const testutil::TempFolder folder;
+    const fs::path file = folder.path() / "Tarvik.ini";
+    // Lines of other programs make each save long enough to be hit mid-way.
+    const std::string others = "[Other]\r\n" + std::string(256 * 1024, ';') + "\r\n";
+    testutil::WriteBytes(file, others);
+    const Values oldSet = MakeSet(0);
+    const Values newSet = MakeSet(1);
+    Save(file, oldSet);
+
+    std::mt19937 random(std::random_device{}());
+    // Most of a save is spent writing its temporary file and waiting for the
+    // disk, so most kills in this span hit that part.
+    std::uniform_int_distribution<long> delay(0, ChildSaveSpan(file, oldSet).count());
+    int leftTemporary = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const pid_t child = StartSavingChild(file, oldSet, newSet);
+        ASSERT_GT(child, 0);
+        // The kill lands at a random moment of the child's saves.
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+
+        const Values found = Load(file);
+        ASSERT_TRUE(found == oldSet || found == newSet) << "mixed set after kill " << attempt;
+        EXPECT_EQ(testutil::ReadBytes(file).substr(0, others.size()), others);
+        if (!OnlyTheFile(file)) ++leftTemporary;
+
+        Save(file, oldSet);
+        ASSERT_TRUE(OnlyTheFile(file)) << "temporary file left after kill " << attempt;
+    }
+    // Otherwise no kill hit a save between creating and renaming its file.
+    EXPECT_GT(leftTemporary, 0);
+    std::cout << leftTemporary << " of " << kTries << " kills left a temporary file\n";
+}
+
+}  // namespace
+}  // namespace tarvik
