@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/comm/posix/ComPortNames.h"
+#include "platform/comm/CommPort.h"
 
 namespace tarvik::test {
 

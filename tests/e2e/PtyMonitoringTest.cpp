@@ -17,7 +17,7 @@
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "logformat/LogFormat.h"
-#include "platform/comm/posix/ComPortNames.h"
+#include "platform/comm/CommPort.h"
 
 namespace tarvik::test {
 namespace {
