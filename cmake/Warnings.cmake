@@ -15,12 +15,36 @@ function(tarvik_warnings target)
 endfunction()
 
 # One library per source folder: tarvik_library(name SOURCES ... DEPENDS ...)
+# Headers are included by their path below src/ ("platform/comm/CommPort.h").
+# A library's include path holds only its own folder's headers, linked into
+# build/include/<name>/<folder>/; the folders below it come with the libraries
+# it depends on. So a header of a folder above, or of a library not depended
+# on, does not compile.
 function(tarvik_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  tarvik_expose_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   tarvik_warnings(${name})
+endfunction()
+
+# Libraries outside src/ (tools, test support) name their include paths themselves.
+function(tarvik_expose_headers name folder)
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  cmake_path(IS_PREFIX src "${folder}" NORMALIZE in_src)
+  if(NOT in_src)
+    return()
+  endif()
+  file(RELATIVE_PATH relative ${src} ${folder})
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${relative})
+  file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+  foreach(header IN LISTS headers)
+    get_filename_component(file_name ${header} NAME)
+    file(CREATE_LINK ${header} ${root}/${relative}/${file_name} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
 endfunction()
 
 # One test executable per module: tarvik_test(name SOURCES ... DEPENDS ... [LABELS ...])

@@ -16,9 +16,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "MonitorFrm/logview/LogLayout.h"
 #include "logformat/LogFormat.h"
 #include "logformat/ReceiveLog.h"
+#include "loglayout/LogLayout.h"
 
 namespace tarvik {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "MonitorFrm/logview/LogLayout.h"
 #include "logformat/ReceiveLog.h"
+#include "loglayout/LogLayout.h"
 
 namespace tarvik::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LogLayoutTestSupport.h"
-#include "MonitorFrm/logview/LogLayoutCp932.h"
+#include "loglayout/LogLayoutCp932.h"
 #include "platform/codepage/Cp932.h"
 
 namespace tarvik {

@@ -1,8 +1,8 @@
-#include "MonitorFrm/logview/LogLayoutTokens.h"
+#include "loglayout/LogLayoutTokens.h"
 
 #include <algorithm>
 
-#include "MonitorFrm/logview/LogLayoutStream.h"
+#include "loglayout/LogLayoutStream.h"
 
 namespace tarvik {
 

@@ -1,11 +1,11 @@
-#include "MonitorFrm/logview/LogLayoutText.h"
+#include "loglayout/LogLayoutText.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "MonitorFrm/logview/LogLayoutStream.h"
+#include "loglayout/LogLayoutStream.h"
 
 namespace tarvik {
 

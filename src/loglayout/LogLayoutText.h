@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "MonitorFrm/logview/LogLayout.h"
-#include "MonitorFrm/logview/LogLayoutCp932.h"
+#include "loglayout/LogLayout.h"
+#include "loglayout/LogLayoutCp932.h"
 
 namespace tarvik {
 

@@ -1,4 +1,4 @@
-#include "MonitorFrm/logview/LogLayoutStream.h"
+#include "loglayout/LogLayoutStream.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "MonitorFrm/logview/LogLayout.h"
+#include "loglayout/LogLayout.h"
 
-#include "MonitorFrm/logview/LogLayoutText.h"
-#include "MonitorFrm/logview/LogLayoutTokens.h"
+#include "loglayout/LogLayoutText.h"
+#include "loglayout/LogLayoutTokens.h"
 
 namespace tarvik {
 

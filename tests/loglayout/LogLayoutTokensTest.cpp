@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LogLayoutTestSupport.h"
-#include "MonitorFrm/logview/LogLayout.h"
+#include "loglayout/LogLayout.h"
 
 namespace tarvik {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "MonitorFrm/logview/LogLayout.h"
+#include "loglayout/LogLayout.h"
 
 namespace tarvik {
 

@@ -1,4 +1,4 @@
-#include "MonitorFrm/logview/LogLayoutCp932.h"
+#include "loglayout/LogLayoutCp932.h"
 
 #include <array>
 #include <string>
