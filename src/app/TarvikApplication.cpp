@@ -1,7 +1,5 @@
 #include "app/TarvikApplication.h"
 
-#include <QLibraryInfo>
-
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/ExceptionDisplay.h"
 #include "MonitorFrm/Fonts.h"
@@ -16,9 +14,8 @@ TApplication::TApplication(int& argc, char** argv)
     InstallFontSubstitutions();
     setFont(WindowFont());
     // The interface is Japanese whatever the user's locale: the standard
-    // buttons read はい and いいえ.
-    if (translator_.load(QStringLiteral("qtbase_ja"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // buttons read はい and いいえ. The translation is built in (app/CMakeLists.txt).
+    if (translator_.load(QStringLiteral("qtbase_ja"), QStringLiteral(":/translations"))) {
         installTranslator(&translator_);
     }
 }
