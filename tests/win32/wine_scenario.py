@@ -125,6 +125,12 @@ class FarEnd:
     def __init__(self):
         self.master, self.slave = os.openpty()
         self.device = os.ttyname(self.slave)
+        # A Windows port starts without XON/XOFF; Wine reads the mode from the
+        # tty, and Linux starts a tty with it, which would take 0x11 and 0x13
+        # from the line as flow control.
+        attributes = termios.tcgetattr(self.slave)
+        attributes[0] &= ~(termios.IXON | termios.IXOFF)
+        termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
 
     def opened_by_other_process(self):
         own = os.getpid()
