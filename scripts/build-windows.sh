@@ -30,7 +30,8 @@ if [ "${TARVIK_WINE_SCENARIO:-1}" != 0 ]; then
   echo "== Tarvik.exe under Wine" >&2
   cc -shared -fPIC -O2 -Wall -Wextra -Werror -o "$build/libptymodemlines.so" \
     tests/win32/PtyModemLines.c -ldl
-  timeout 900 python3 tests/win32/wine_scenario.py --exe "$exe" \
+  # -B: no __pycache__ in the source tree.
+  timeout 900 python3 -B tests/win32/wine_scenario.py --exe "$exe" \
     --work "$repo/$build/scenario" --preload "$repo/$build/libptymodemlines.so" \
     --screenshot "$repo/$build/tarvik-windows.png" >&2
 fi
