@@ -174,7 +174,8 @@ class Program:
         self.started = time.monotonic()
         self.process = subprocess.Popen(["wine", str(exe)], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = wait_for("the window", lambda: self._window())
+        # The first start in a fresh prefix also fills Wine's font cache.
+        self.window = wait_for("the window", self._window, timeout=2 * TIMEOUT)
         self.shown_after = time.monotonic() - self.started
         self.origin = self._client_origin()
 
