@@ -12,6 +12,7 @@ packages=(
   at-spi2-core python3-pyatspi dbus-bin dbus-daemon dbus-session-bus-common
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine wine64 python3
+  locales
 )
 
 missing=()
@@ -28,4 +29,13 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The window's texts are tried under the locale of Tarvik's users too.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The ja_JP.UTF-8 locale is missing and not root: run as root or generate it yourself." >&2
+    exit 1
+  fi
+  localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
 fi

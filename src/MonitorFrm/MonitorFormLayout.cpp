@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <limits>
 
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/CountPanel.h"
@@ -295,6 +296,8 @@ void TMonitorForm::BuildInputPanel() {
     SendDataEdit = Place(new QLineEdit(InputPanel), "SendDataEdit", QRect(5, 3, 545, 24));
     SendDataEdit->setFont(FixedFont());
     SendDataEdit->setAccessibleName(U("送信データ"));
+    // A pasted text is taken whole: Qt's default cuts it at 32767 characters.
+    SendDataEdit->setMaxLength(std::numeric_limits<int>::max());
 
     SendButton = MakeButton(InputPanel, "SendButton", "送信", QRect(5, 31, 87, 25));
     ClearEditButton = MakeButton(InputPanel, "ClearEditButton", "クリア", QRect(96, 31, 87, 25));

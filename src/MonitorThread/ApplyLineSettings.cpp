@@ -8,7 +8,7 @@ namespace tarvik {
 
 void ApplyLineSettings(comm::CommPort& port, const LineSettings& settings) {
     comm::DCB dcb;
-    if (!port.GetCommState(dcb)) throw std::runtime_error(Texts().getCommStateFailed);
+    if (!port.GetCommState(dcb)) throw std::runtime_error(WithReason(Texts().getCommStateFailed));
     dcb.BaudRate = settings.BaudRate;
     dcb.Parity = settings.Parity;
     dcb.ByteSize = settings.ByteSize;
@@ -17,7 +17,7 @@ void ApplyLineSettings(comm::CommPort& port, const LineSettings& settings) {
     dcb.fOutxDsrFlow = static_cast<comm::DWORD>(settings.OutxDsrFlow) & 1u;
     dcb.fRtsControl = settings.RtsControl & 3u;
     dcb.fDtrControl = settings.DtrControl & 3u;
-    if (!port.SetCommState(dcb)) throw std::runtime_error(Texts().setCommStateFailed);
+    if (!port.SetCommState(dcb)) throw std::runtime_error(WithReason(Texts().setCommStateFailed));
 }
 
 }  // namespace tarvik

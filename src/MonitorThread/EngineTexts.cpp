@@ -7,6 +7,7 @@
 
 #include "platform/codepage/Cp932.h"
 #include "platform/comm/CommConstants.h"
+#include "platform/comm/SystemError.h"
 
 namespace tarvik {
 
@@ -45,6 +46,15 @@ EngineTexts ConvertAll() {
 }
 
 }  // namespace
+
+std::string WithReason(const std::string& fixed) {
+    static const std::string open = Convert("（");
+    static const std::string close = Convert("）");
+    std::string reason = comm::LastErrorText().value_or("");
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    if (reason.empty()) return fixed;
+    return fixed + open + reason + close;
+}
 
 const EngineTexts& Texts() {
     static const EngineTexts texts = ConvertAll();

@@ -29,4 +29,9 @@ struct EngineTexts {
 // Converted on first use; throws std::logic_error if a text has no CP932 form.
 const EngineTexts& Texts();
 
+// A fixed text followed by the port layer's reason for the last error in
+// full-width parentheses ("...に失敗しました（reason）"); the fixed text alone
+// when the layer gave none. The reason's closing line break is dropped.
+std::string WithReason(const std::string& fixed);
+
 }  // namespace tarvik

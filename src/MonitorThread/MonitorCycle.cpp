@@ -1,6 +1,8 @@
 #include "MonitorThread/MonitorCycle.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
@@ -88,9 +90,29 @@ void MonitorCycle::DropQueuedWrites() {
 }
 
 bool MonitorCycle::ClearCommError() {
-    errors_ = 0;
-    status_ = comm::COMSTAT{};
-    return port_.ClearCommError(errors_, status_);
+    DWORD errors = 0;
+    comm::COMSTAT status;
+    if (!port_.ClearCommError(errors, status)) {
+        status_ = comm::COMSTAT{};
+        return false;
+    }
+    errors_ |= errors;
+    status_ = status;
+    const DWORD queued = QueuedWriteBytes();
+    status_.cbOutQue = std::min<DWORD>(status_.cbOutQue, comm::MAXDWORD - queued) + queued;
+    return true;
+}
+
+DWORD MonitorCycle::TakeErrors() {
+    return std::exchange(errors_, 0);
+}
+
+DWORD MonitorCycle::QueuedWriteBytes() const {
+    std::uint64_t total = 0;
+    for (auto it = writes_.begin() + (writeInFlight_ ? 1 : 0); it != writes_.end(); ++it) {
+        total += (*it)->bytes.size();
+    }
+    return static_cast<DWORD>(std::min<std::uint64_t>(total, comm::MAXDWORD));
 }
 
 MonitorCycle::WaitResult MonitorCycle::CheckWait() {

@@ -33,10 +33,14 @@ class MonitorCycle {
     // Releases writes that have ended and starts the next queued one.
     void AdvanceWrites();
 
-    // Fills the error word and the line status; false when the driver could
-    // not say (the last error tells why).
+    // Fills the line status and adds the line errors to the error word;
+    // false when the driver could not say (the last error tells why): the
+    // status is then empty, since a port that cannot tell its status holds
+    // nothing that can still be read or sent. The output count includes the
+    // writes queued here behind the one under way.
     bool ClearCommError();
-    comm::DWORD Errors() const { return errors_; }
+    // The line errors gathered since the last call, which forgets them.
+    comm::DWORD TakeErrors();
     const comm::COMSTAT& Status() const { return status_; }
 
     enum class WaitResult { Pending, Completed, Failed };
@@ -54,6 +58,7 @@ class MonitorCycle {
   private:
     void StartWrite();
     void DropQueuedWrites();
+    comm::DWORD QueuedWriteBytes() const;
 
     comm::CommPort& port_;
     bool waitPending_ = false;

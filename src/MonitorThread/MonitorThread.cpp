@@ -99,7 +99,8 @@ void TMonitorThread::Execute() {
     OverlappedComm comm;
     try {
         if (!comm.Open(BuildPortName(FPortNumber), FEnvironment.openPort)) {
-            SendStatus(nullptr, Texts().openFailed.c_str());
+            FStatusText = WithReason(Texts().openFailed);
+            SendStatus(nullptr, FStatusText.c_str());
             SendAborted();
             return;
         }
@@ -117,8 +118,12 @@ void TMonitorThread::Execute() {
 bool TMonitorThread::ConfigurePort(comm::CommPort& port) {
     try {
         ApplyLineSettings(port, FSettings);
-        if (!port.SetCommTimeouts(kTimeouts)) throw std::runtime_error(Texts().setTimeoutsFailed);
-        if (!port.SetCommMask(comm::EV_RXCHAR)) throw std::runtime_error(Texts().setMaskFailed);
+        if (!port.SetCommTimeouts(kTimeouts)) {
+            throw std::runtime_error(WithReason(Texts().setTimeoutsFailed));
+        }
+        if (!port.SetCommMask(comm::EV_RXCHAR)) {
+            throw std::runtime_error(WithReason(Texts().setMaskFailed));
+        }
         return true;
     } catch (const std::runtime_error& e) {
         FStatusText = e.what();
@@ -138,12 +143,12 @@ void TMonitorThread::RunCycles(comm::CommPort& port) {
 }
 
 void TMonitorThread::RunCycle(MonitorCycle& cycle) {
-    if (!cycle.WaitPending() && !cycle.IssueWait()) return ReportSystemError();
+    if (!cycle.WaitPending() && !cycle.IssueWait()) return ReportFailure(cycle);
     CollectCommands(cycle);
-    // Without a line status this cycle neither reports one nor reads: a read
-    // sized from a stale count could take bytes the driver no longer holds.
-    if (!cycle.ClearCommError()) return ReportSystemError();
-    AppendCommErrorTexts(cycle.Errors());
+    // Without a line status this cycle does not read: a read sized from a
+    // stale count could take bytes the driver no longer holds.
+    if (!cycle.ClearCommError()) return ReportFailure(cycle);
+    AppendCommErrorTexts(cycle.TakeErrors());
     SendStatus(&cycle.Status(), FStatusText.empty() ? nullptr : FStatusText.c_str());
     switch (cycle.CheckWait()) {
         case MonitorCycle::WaitResult::Pending:
@@ -167,6 +172,19 @@ void TMonitorThread::CollectCommands(MonitorCycle& cycle) {
     ThreadMessage command;
     while (FQueue.PeekMessageA(command, WM_COMM_COMMAND, WM_COMM_COMMAND)) cycle.CarryOut(command);
     cycle.AdvanceWrites();
+}
+
+// A failed cycle shows its error with the queue counts as they are now, so
+// the panels do not keep counts of bytes that have been read since (a lost
+// port reports empty queues). The line errors taken meanwhile are reported
+// by the next cycle that gets that far. The status is read before the text
+// is made, since reading it may replace the last error.
+void TMonitorThread::ReportFailure(MonitorCycle& cycle) {
+    const comm::SystemError failure = comm::LastError();
+    cycle.ClearCommError();
+    comm::SetLastError(failure);
+    FormatSystemError(FStatusText);
+    SendStatus(&cycle.Status(), FStatusText.c_str());
 }
 
 void TMonitorThread::ReportSystemError() {

@@ -64,6 +64,7 @@ class TMonitorThread {
     void RunCycles(comm::CommPort& port);
     void RunCycle(MonitorCycle& cycle);
     void CollectCommands(MonitorCycle& cycle);
+    void ReportFailure(MonitorCycle& cycle);
     void ReportSystemError();
     static bool FormatSystemError(std::string& text);
     void AppendCommErrorTexts(comm::DWORD errors);

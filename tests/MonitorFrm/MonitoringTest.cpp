@@ -152,7 +152,7 @@ TEST_F(MonitoringTest, ASetUpFailureShowsItsTextThenTheWarning) {
     form_->OpenButton->click();
     ASSERT_TRUE(WaitUntil([&] { return !dialogs_->shown.empty(); }));
     EXPECT_EQ(dialogs_->shown[0].text, U("監視を中断しました"));
-    EXPECT_EQ(form_->StatusText(), U("デバイスの設定に失敗しました"));
+    EXPECT_EQ(form_->StatusText(), U("デバイスの設定に失敗しました（refused）"));
     EXPECT_FALSE(form_->Monitoring());
 }
 

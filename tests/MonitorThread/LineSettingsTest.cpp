@@ -171,7 +171,8 @@ TEST(ApplyLineSettings, FailuresCarryTheWindowsTexts) {
             ApplyLineSettings(*port, LineSettings{9600, 0, 8, 0, 0, 0, 1, 1});
             ADD_FAILURE() << "no exception for " << c.text;
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), test::Cp932(c.text));
+            EXPECT_EQ(std::string(e.what()), test::Cp932(c.text) + test::Cp932("（") +
+                                                 "The parameter is incorrect." + test::Cp932("）"));
         }
     }
 }

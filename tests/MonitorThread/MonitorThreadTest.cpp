@@ -21,9 +21,26 @@ const std::string kParity = Cp932("ハードウェアがパリティーエラー
 const std::string kBreak = Cp932("ハードウェアがブレーク条件を検出しました");
 const std::string kDeviceGone = "A device attached to the system is not functioning.\r\n";
 
+// A fixed text with the port's reason in full-width parentheses, the
+// reason's closing line break dropped.
+std::string WithReason(const std::string& fixed, std::string reason) {
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    return fixed + Cp932("（") + reason + Cp932("）");
+}
+
 void ExpectStatusText(const Report& report, const std::string& text) {
     EXPECT_EQ(report.message, WM_COMM_STATUS);
     EXPECT_FALSE(report.status.has_value());
+    EXPECT_EQ(report.text, text);
+}
+
+// A failed cycle: its text with the queue counts as they are now.
+void ExpectFailure(const Report& report, const std::string& text, comm::DWORD inQueue = 0,
+                   comm::DWORD outQueue = 0) {
+    EXPECT_EQ(report.message, WM_COMM_STATUS);
+    ASSERT_TRUE(report.status.has_value());
+    EXPECT_EQ(report.status->cbInQue, inQueue);
+    EXPECT_EQ(report.status->cbOutQue, outQueue);
     EXPECT_EQ(report.text, text);
 }
 
@@ -49,7 +66,8 @@ TEST_F(EngineTest, APortThatCannotBeOpenedIsReportedThenAbortedAndNothingElse) {
     EXPECT_EQ(openedNames, std::vector<std::string>{"COM7"});
     const auto reports = window->Reports();
     ASSERT_EQ(reports.size(), 2u);
-    ExpectStatusText(reports[0], kOpenFailed);
+    ExpectStatusText(reports[0],
+                     WithReason(kOpenFailed, "The system cannot find the file specified."));
     EXPECT_EQ(reports[1].message, WM_COMM_ABORTED);
     EXPECT_TRUE(stepper.Pauses().empty());
     EXPECT_FALSE(PostThreadMessageA(id, WM_COMM_COMMAND, COMM_CMD_ESCAPE, comm::SETRTS));
@@ -63,7 +81,7 @@ TEST_F(EngineTest, StartingAgainWhileTheOldEngineHoldsThePortFailsToOpen) {
 
     const auto reports = second->Reports();
     ASSERT_EQ(reports.size(), 2u);
-    ExpectStatusText(reports[0], kOpenFailed);
+    ExpectStatusText(reports[0], WithReason(kOpenFailed, "Access is denied."));
     EXPECT_EQ(reports[1].message, WM_COMM_ABORTED);
     EXPECT_TRUE(window->Reports().empty());
 }
@@ -84,7 +102,7 @@ TEST_P(EngineSetupFailureTest, ReportsItsTextThenAbortsAndClosesThePort) {
 
     const auto reports = window->Reports();
     ASSERT_EQ(reports.size(), 2u);
-    ExpectStatusText(reports[0], Cp932(GetParam().text));
+    ExpectStatusText(reports[0], WithReason(Cp932(GetParam().text), kDeviceGone));
     EXPECT_EQ(reports[1].message, WM_COMM_ABORTED);
     EXPECT_TRUE(stepper.Pauses().empty());
 
@@ -440,22 +458,25 @@ TEST_F(EngineTest, ATransmitPurgeAlsoEndsTheWritesQueuedBehindThePendingOne) {
 
 // --- failures in the cycle ------------------------------------------------
 
+// Each failing cycle shows the counts as they are; a line error taken
+// meanwhile is reported by the first cycle that gets through.
 TEST_F(EngineTest, AWaitThatCannotStartIsReportedEachCycleAndCommandsStayQueued) {
     StartCycling();
     line.FailCall(Call::WaitCommEvent, 31, kDeviceGone);
     ASSERT_TRUE(Post(COMM_CMD_ESCAPE, comm::SETRTS));
+    line.RaiseErrors(comm::CE_FRAME);
     stepper.Run(2);
     const auto failing = window->TakeReports();
     ASSERT_EQ(failing.size(), 2u);
-    ExpectStatusText(failing[0], kDeviceGone);
-    ExpectStatusText(failing[1], kDeviceGone);
+    ExpectFailure(failing[0], kDeviceGone);
+    ExpectFailure(failing[1], kDeviceGone);
     EXPECT_TRUE(JournalOf({Call::EscapeCommFunction}).empty());
 
     line.ClearFailure(Call::WaitCommEvent);
     stepper.Run(1);
     const auto recovered = window->TakeReports();
     ASSERT_EQ(recovered.size(), 1u);
-    ExpectLineStatus(recovered[0]);
+    ExpectLineStatus(recovered[0], kFrame);
     EXPECT_EQ(JournalOf({Call::EscapeCommFunction}).size(), 1u);
 }
 
@@ -473,7 +494,7 @@ TEST_F(EngineTest, AWaitFailureWithoutSystemTextRepeatsTheLastText) {
     ExpectLineStatus(reports[0], kBreak);
     ExpectLineStatus(reports[1]);
     ExpectStatusText(reports[2], kDeviceGone);
-    ExpectStatusText(reports[3], kDeviceGone);
+    ExpectFailure(reports[3], kDeviceGone);
 }
 
 TEST_F(EngineTest, AWaitThatEndsInFailureIsReportedAndIssuedAgain) {
@@ -495,6 +516,41 @@ TEST_F(EngineTest, AWaitThatEndsInFailureIsReportedAndIssuedAgain) {
     EXPECT_EQ(JournalOf({Call::WaitCommEvent}).size(), 2u);
 }
 
+// After the device has gone, the panels show empty queues once the last
+// bytes have been read, not the count from before the read.
+TEST_F(EngineTest, CountsAfterALossShowWhatIsStillQueued) {
+    StartCycling();
+    line.Feed(Bytes("last"));
+    stepper.Run(1);
+    const auto before = window->TakeReports();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].status->cbInQue, 4u);
+    ExpectChunk(before[1], Bytes("last"));
+
+    line.FailCall(Call::WaitCommEvent, 31, kDeviceGone);
+    line.FailCall(Call::ClearCommError, 31, kDeviceGone);
+    stepper.Run(1);
+    const auto after = window->TakeReports();
+    ASSERT_EQ(after.size(), 1u);
+    ExpectFailure(after[0], kDeviceGone, 0, 0);
+}
+
+TEST_F(EngineTest, OutputCountIncludesTheWritesQueuedBehindTheOneUnderWay) {
+    line.HoldWrites(true);
+    StartCycling();
+    ASSERT_TRUE(PostWrite(Bytes("pending")));
+    ASSERT_TRUE(PostWrite(Bytes("queued")));
+    ASSERT_TRUE(PostWrite(Bytes("too")));
+    stepper.Run(1);
+    const auto reports = window->TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status->cbOutQue, 7u + 6u + 3u);
+
+    ASSERT_TRUE(Post(COMM_CMD_PURGE, comm::PURGE_TXABORT | comm::PURGE_TXCLEAR));
+    stepper.Run(1);
+    EXPECT_EQ(window->TakeReports().at(0).status->cbOutQue, 0u);
+}
+
 TEST_F(EngineTest, ALineStatusThatCannotBeReadIsReportedAndNothingIsRead) {
     StartCycling();
     line.Feed(Bytes("kept"));
@@ -502,7 +558,8 @@ TEST_F(EngineTest, ALineStatusThatCannotBeReadIsReportedAndNothingIsRead) {
     stepper.Run(1);
     const auto failing = window->TakeReports();
     ASSERT_EQ(failing.size(), 1u);
-    ExpectStatusText(failing[0], kDeviceGone);
+    // A port that cannot tell its status counts as holding nothing.
+    ExpectFailure(failing[0], kDeviceGone);
     EXPECT_TRUE(JournalOf({Call::ReadFile}).empty());
 
     line.ClearFailure(Call::ClearCommError);
@@ -600,7 +657,8 @@ TEST_F(EngineTest, WriteRequestsLeftAtTheEndAreReleasedUnsent) {
     EXPECT_EQ(JournalOf({Call::WriteFile}).size(), 1u);
     const auto reports = window->Reports();
     ASSERT_EQ(reports.size(), 4u);
-    ExpectStatusText(reports[3], kDeviceGone);
+    // The write under way and the one queued behind it are still counted.
+    ExpectFailure(reports[3], kDeviceGone, 0, 7u + 6u);
 }
 
 TEST_F(EngineTest, AnEngineThatFreesItselfIsGoneAfterItsEnd) {

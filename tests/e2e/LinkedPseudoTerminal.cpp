@@ -1,5 +1,6 @@
 #include "LinkedPseudoTerminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -54,6 +55,16 @@ LinkedPseudoTerminal::LinkedPseudoTerminal() {
 
 LinkedPseudoTerminal::~LinkedPseudoTerminal() {
     RemoveLink(link_);
+}
+
+// The master's descriptor number stays valid (now /dev/null) for its owner
+// to close.
+void LinkedPseudoTerminal::HangUp() {
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0 || ::dup2(nothing, terminal_.Master()) < 0) {
+        throw std::system_error(errno, std::generic_category(), "closing the far end");
+    }
+    ::close(nothing);
 }
 
 void LinkedPseudoTerminal::Write(const std::vector<std::uint8_t>& bytes) {

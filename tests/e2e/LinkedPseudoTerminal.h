@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "farend/PseudoTerminal.h"
@@ -22,6 +23,10 @@ class LinkedPseudoTerminal {
     LinkedPseudoTerminal& operator=(const LinkedPseudoTerminal&) = delete;
 
     int Port() const { return port_; }
+    const std::string& SlavePath() const { return terminal_.SlavePath(); }
+    // The far end goes away: the master is closed, so the port's side is
+    // hung up as an unplugged device is.
+    void HangUp();
     // Writes everything to the far end of the line.
     void Write(const std::vector<std::uint8_t>& bytes);
     // What arrived at the far end: reads until `count` bytes came or the

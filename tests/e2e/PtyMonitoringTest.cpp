@@ -1,6 +1,12 @@
 // The window with the real engine on a pseudo-terminal: received bytes in
 // all three renderings, sending, a port with nothing behind it, and saving.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -8,6 +14,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +26,9 @@
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "logformat/LogFormat.h"
 #include "platform/comm/CommPort.h"
+#include "platform/comm/posix/DeviceHolders.h"
+
+extern char** environ;
 
 namespace tarvik::test {
 namespace {
@@ -120,10 +131,99 @@ TEST_F(PtyMonitoringTest, APortWithNothingBehindItAbortsWithTheOpenFailure) {
     StartOn(dead.Port());
     ASSERT_TRUE(WaitUntil([&] { return !dialogs_->shown.empty(); }));
     EXPECT_EQ(dialogs_->shown[0], (ShownMessage{MessageKind::Warning, U("監視を中断しました")}));
-    EXPECT_EQ(form_->StatusText(), U("COMポートがオープンできません"));
+    const QString text = form_->StatusText();
+    EXPECT_TRUE(text.startsWith(U("COMポートがオープンできません（")) &&
+                text.endsWith(U(": デバイスがありません (ENOENT)）")))
+        << text.toStdString();
     EXPECT_FALSE(form_->Monitoring());
     EXPECT_TRUE(form_->OpenButton->isEnabled());
     EXPECT_FALSE(form_->CloseButton->isEnabled());
+}
+
+// A pasted text longer than a line edit takes by default (32767
+// characters) is sent whole.
+TEST_F(PtyMonitoringTest, AMegabyteTextInTheSendLineArrivesWhole) {
+    StartOn(line_end_.Port());
+    ASSERT_TRUE(WaitUntil([&] { return form_->SBuffBytesPanel->text() == "0"; }));
+    std::string text(1u << 20, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[i % 36];
+    }
+    form_->SendDataEdit->insert(
+        QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    ASSERT_EQ(form_->SendDataEdit->text().size(), static_cast<qsizetype>(text.size()));
+    form_->SendButton->click();
+    const Bytes arrived = line_end_.Read(text.size(), std::chrono::seconds(30));
+    EXPECT_EQ(arrived.size(), text.size());
+    EXPECT_TRUE(std::equal(arrived.begin(), arrived.end(), text.begin()));
+}
+
+// The status texts the window shows for a port that goes wrong, in the
+// locale the test runs in (ctest runs them under LANG=C and
+// LANG=ja_JP.UTF-8): Japanese, and decoded without a replacement character.
+class PtyStatusText : public PtyMonitoringTest {
+  protected:
+    void SetUp() override {
+        PtyMonitoringTest::SetUp();
+        // A locale that is not installed would silently be "C".
+        if (const char* wanted = std::getenv("LC_ALL")) {
+            ASSERT_STREQ(std::setlocale(LC_ALL, nullptr), wanted);
+        }
+    }
+    void ExpectAbortedWith(const QString& text) {
+        ASSERT_TRUE(WaitUntil([&] { return !dialogs_->shown.empty(); }));
+        EXPECT_EQ(dialogs_->shown[0],
+                  (ShownMessage{MessageKind::Warning, U("監視を中断しました")}));
+        EXPECT_EQ(form_->StatusText(), text);
+        EXPECT_FALSE(form_->StatusText().contains(QChar(0xFFFD)));
+    }
+};
+
+TEST_F(PtyStatusText, AVanishedDeviceSaysSoAndItsCountsGoToZero) {
+    StartOn(line_end_.Port());
+    AwaitCycles();
+    line_end_.Write(Bytes(3000, 'x'));
+    ASSERT_TRUE(WaitUntil([&] { return form_->RBuffBytesPanel->text() != "0"; }));
+    line_end_.HangUp();
+    const QString gone = U("デバイスが応答しません。取り外された可能性があります (EIO)");
+    ASSERT_TRUE(WaitUntil([&] { return form_->StatusText() == gone; }))
+        << form_->StatusText().toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return form_->RBuffBytesPanel->text() == "0" && form_->SBuffBytesPanel->text() == "0";
+    }));
+    EXPECT_EQ(form_->Log().ByteCount(), 3000u);
+    EXPECT_FALSE(form_->StatusText().contains(QChar(0xFFFD)));
+}
+
+TEST_F(PtyStatusText, ARefusedSettingGivesItsReason) {
+    form_ = std::make_unique<TMonitorForm>(RealEnvironment());
+    form_->show();
+    SelectAllLists();
+    form_->ParityCombo->setCurrentIndex(2);  // "奇数"
+    form_->PortEdit->SetValue(line_end_.Port());
+    form_->OpenButton->click();
+    ExpectAbortedWith(
+        U("デバイスの設定に失敗しました（このデバイスはパリティ「奇数」を使えません）"));
+}
+
+TEST_F(PtyStatusText, ABusyDeviceNamesTheProgramThatHoldsIt) {
+    std::string program = "cat";
+    std::string path = line_end_.SlavePath();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t cat = -1;
+    ASSERT_EQ(posix_spawnp(&cat, "cat", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_TRUE(WaitUntil([&] { return comm::posix::FindProcessHolding(path).has_value(); }));
+
+    StartOn(line_end_.Port());
+    ExpectAbortedWith(U("COMポートがオープンできません（%1 は cat (PID %2) が使用中です）")
+                          .arg(QString::fromStdString(path))
+                          .arg(cat));
+    kill(cat, SIGKILL);
+    waitpid(cat, nullptr, 0);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #pragma once
 
 // The calling thread's last error, as the Win32 GetLastError keeps it: every
-// failing call of the serial-port layer sets it, with the system's own text
-// for it, so the engine can show that text.
+// failing call of the serial-port layer sets it, with a text for the window.
+// The error says where it came from (a Win32 code, an errno value, a refused
+// argument, a setting the device cannot do), so an errno value is never
+// read as the Win32 code with the same number (EIO and ERROR_ACCESS_DENIED
+// are both 5).
 
 #include <optional>
 #include <string>
@@ -11,15 +14,32 @@
 
 namespace tarvik::comm {
 
-struct SystemError {
-    DWORD code = 0;
-    std::string text;  // the system's message for the code (8-bit text), may be empty
+enum class ErrorKind {
+    Win32,        // `code` is a Win32 error code
+    Errno,        // `code` is an errno value of the kernel
+    Refused,      // an argument the port does not take (`code` ERROR_INVALID_PARAMETER)
+    Unsupported,  // a setting this device or system cannot do (`code` ERROR_INVALID_PARAMETER)
 };
 
+struct SystemError {
+    ErrorKind kind = ErrorKind::Win32;
+    DWORD code = 0;
+    // The message for the error: 8-bit text in the program's code page
+    // (CP932), as the window shows it; may be empty.
+    std::string text;
+};
+
+// Sets a Win32 code with its text.
 void SetLastError(DWORD code, std::string text = {});
+void SetLastError(SystemError error);
+// The Win32 code of the last error: the code itself for a Win32 error, the
+// Win32 code a Windows driver gives in the same case for the other kinds.
 DWORD GetLastError();
-// The system's message for the last error of this thread, or nothing when the
-// system has none.
+const SystemError& LastError();
+// The message for the last error of this thread, or nothing when there is none.
 std::optional<std::string> LastErrorText();
+
+// The Win32 code that stands for an errno value.
+DWORD Win32CodeOfErrno(int error);
 
 }  // namespace tarvik::comm

@@ -4,10 +4,25 @@
 
 #include <thread>
 
+#include "platform/codepage/Cp932.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 
 namespace tarvik::comm::testing {
+
+::testing::AssertionResult LastErrorIsErrno(int error) {
+    const SystemError& last = LastError();
+    if (last.kind == ErrorKind::Errno && last.code == static_cast<DWORD>(error)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "last error is kind " << static_cast<int>(last.kind) << " code " << last.code << " ("
+           << LastErrorUtf8() << "), not errno " << error;
+}
+
+std::string LastErrorUtf8() {
+    return Cp932ToUtf8(LastErrorText().value_or(""));
+}
 
 OVERLAPPED NewRecord() {
     OVERLAPPED ov;

@@ -2,9 +2,12 @@
 
 // Test support: the steps the engine takes with a port, in small helpers.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/comm/CommPort.h"
@@ -39,6 +42,12 @@ std::vector<std::uint8_t> ReceiveFromPort(CommPort& port, std::size_t count,
 std::vector<std::uint8_t> ReceiveFromPortUntil(
     CommPort& port, const std::function<bool(const std::vector<std::uint8_t>&)>& done,
     std::chrono::milliseconds timeout = 10s);
+
+// Whether the last error is the errno value `error` (not a Win32 code with
+// the same number).
+::testing::AssertionResult LastErrorIsErrno(int error);
+// The last error's text, converted from the program's code page to UTF-8.
+std::string LastErrorUtf8();
 
 // Polls `condition` every millisecond until it holds or `timeout` passes.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);

@@ -21,14 +21,9 @@ namespace {
 PseudoTerminal::PseudoTerminal() {
     char name[128] = {};
     if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) Throw("openpty");
+    // Left as the kernel makes it (IXON on, as on a port nobody
+    // configured): the port must carry every byte value all the same.
     slavePath_ = name;
-    // A fresh terminal takes XON/XOFF from the far end as flow control
-    // (IXON), which the port inherits; the far end here sends every byte
-    // value as data, as after `stty -ixon`.
-    termios tty{};
-    if (tcgetattr(slave_, &tty) != 0) Throw("tcgetattr");
-    tty.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    if (tcsetattr(slave_, TCSANOW, &tty) != 0) Throw("tcsetattr");
 }
 
 PseudoTerminal::~PseudoTerminal() {

@@ -20,6 +20,7 @@ class PseudoTerminal {
 
     const std::filesystem::path& SlavePath() const { return slavePath_; }
     int SlaveFd() const { return slave_; }
+    int MasterFd() const { return master_; }
 
     // The far end sends all of `bytes` (blocks while the line is full).
     void Send(std::span<const std::uint8_t> bytes) const;

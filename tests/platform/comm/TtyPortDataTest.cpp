@@ -274,8 +274,8 @@ TEST_F(TtyPortData, FarEndClosingEndsOperationsWithTheSystemText) {
     for (OVERLAPPED* ov : {&wait, &write}) {
         DWORD transferred = 0;
         EXPECT_FALSE(port->GetOverlappedResult(*ov, transferred, false));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
-        EXPECT_EQ(LastErrorText().value_or(""), "Input/output error");
+        EXPECT_TRUE(LastErrorIsErrno(EIO));
+        EXPECT_EQ(LastErrorUtf8(), "デバイスが応答しません。取り外された可能性があります (EIO)");
     }
 
     DWORD errors = 0;
@@ -321,7 +321,7 @@ TEST(TtyPortFarEnd, BytesThatArrivedBeforeTheLossCanStillBeRead) {
     DWORD written = 0;
     const std::uint8_t none = 0;
     ASSERT_TRUE(WaitUntil([&] { return !port->WriteFile(&none, 0, written, write); }));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
+    EXPECT_TRUE(LastErrorIsErrno(EIO));
 
     // Until the bytes taken in before the loss are read, a wait announces
     // them and the line status counts them.
@@ -341,11 +341,11 @@ TEST(TtyPortFarEnd, BytesThatArrivedBeforeTheLossCanStillBeRead) {
 
     // Then every call fails with the system's error.
     EXPECT_FALSE(port->WaitCommEvent(events, wait));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
+    EXPECT_TRUE(LastErrorIsErrno(EIO));
     EXPECT_FALSE(port->ClearCommError(errors, stat));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
+    EXPECT_TRUE(LastErrorIsErrno(EIO));
     EXPECT_FALSE(port->ReadFile(bytes, 8, transferred, read));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
+    EXPECT_TRUE(LastErrorIsErrno(EIO));
 }
 
 TEST(TtyPortErrors, KernelCountersBecomeLineErrorsOnce) {

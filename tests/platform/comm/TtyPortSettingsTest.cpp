@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "FakeSerialDriver.h"
@@ -66,7 +67,9 @@ class TtyPortSettings : public ::testing::Test {
 struct Refused {
     const char* what;
     std::function<void(DCB&)> change;
-    DWORD error;  // 0: refused either way, by the read-back or by the kernel (EINVAL)
+    // Nothing: refused either way, by the read-back (unsupported) or by the
+    // kernel (EINVAL).
+    std::optional<ErrorKind> kind;
 };
 
 void ExpectRefusedWithoutChange(posix::TtyPort& port, int fd, const Refused& row) {
@@ -77,52 +80,65 @@ void ExpectRefusedWithoutChange(posix::TtyPort& port, int fd, const Refused& row
     row.change(dcb);
     const termios before = TtySettings(fd);
     EXPECT_FALSE(port.SetCommState(dcb));
-    if (row.error != 0) {
-        EXPECT_EQ(GetLastError(), row.error);
+    if (row.kind) {
+        EXPECT_EQ(LastError().kind, *row.kind) << LastErrorUtf8();
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     } else {
-        EXPECT_TRUE(GetLastError() == ERROR_INVALID_PARAMETER ||
-                    GetLastError() == static_cast<DWORD>(EINVAL))
-            << GetLastError();
+        EXPECT_TRUE(LastError().kind == ErrorKind::Unsupported || LastErrorIsErrno(EINVAL))
+            << LastErrorUtf8();
     }
-    EXPECT_FALSE(LastErrorText().value_or("").empty());
+    // A reason the window can show: Japanese, every character decoded.
+    EXPECT_FALSE(LastErrorUtf8().empty());
+    EXPECT_EQ(LastErrorUtf8().find("\uFFFD"), std::string::npos) << LastErrorUtf8();
     EXPECT_TRUE(SameSettings(TtySettings(fd), before)) << "a refused call changes nothing";
 }
 
 TEST_F(TtyPortSettings, RefusesWhatNoTtyCanDo) {
+    constexpr auto kRefused = ErrorKind::Refused;
+    constexpr auto kUnsupported = ErrorKind::Unsupported;
     const Refused rows[] = {
-        {"4 data bits", [](DCB& d) { d.ByteSize = 4; }, ERROR_INVALID_PARAMETER},
-        {"9 data bits", [](DCB& d) { d.ByteSize = 9; }, ERROR_INVALID_PARAMETER},
-        {"1.5 stop bits with 8 data bits", [](DCB& d) { d.StopBits = ONE5STOPBITS; },
-         ERROR_INVALID_PARAMETER},
+        {"4 data bits", [](DCB& d) { d.ByteSize = 4; }, kUnsupported},
+        {"9 data bits", [](DCB& d) { d.ByteSize = 9; }, kRefused},
+        {"1.5 stop bits with 8 data bits", [](DCB& d) { d.StopBits = ONE5STOPBITS; }, kUnsupported},
         {"1.5 stop bits with 6 data bits",
          [](DCB& d) {
              d.StopBits = ONE5STOPBITS;
              d.ByteSize = 6;
          },
-         ERROR_INVALID_PARAMETER},
+         kUnsupported},
         {"2 stop bits with 5 data bits",
          [](DCB& d) {
              d.StopBits = TWOSTOPBITS;
              d.ByteSize = 5;
          },
-         ERROR_INVALID_PARAMETER},
-        {"parity code 5", [](DCB& d) { d.Parity = 5; }, ERROR_INVALID_PARAMETER},
-        {"stop-bit code 3", [](DCB& d) { d.StopBits = 3; }, ERROR_INVALID_PARAMETER},
-        {"speed 0", [](DCB& d) { d.BaudRate = 0; }, ERROR_INVALID_PARAMETER},
-        {"DTR control 3", [](DCB& d) { d.fDtrControl = 3; }, ERROR_INVALID_PARAMETER},
-        {"text mode", [](DCB& d) { d.fBinary = 0; }, ERROR_INVALID_PARAMETER},
-        {"DSR sensitivity", [](DCB& d) { d.fDsrSensitivity = 1; }, ERROR_INVALID_PARAMETER},
+         kUnsupported},
+        {"parity code 5", [](DCB& d) { d.Parity = 5; }, kRefused},
+        {"stop-bit code 3", [](DCB& d) { d.StopBits = 3; }, kRefused},
+        {"speed 0", [](DCB& d) { d.BaudRate = 0; }, kRefused},
+        {"DTR control 3", [](DCB& d) { d.fDtrControl = 3; }, kRefused},
+        {"text mode", [](DCB& d) { d.fBinary = 0; }, kUnsupported},
+        {"DSR sensitivity", [](DCB& d) { d.fDsrSensitivity = 1; }, kUnsupported},
         {"silence after sending XOFF",
          [](DCB& d) {
              d.fInX = 1;
              d.fTXContinueOnXoff = 0;
          },
-         ERROR_INVALID_PARAMETER},
-        {"error character", [](DCB& d) { d.fErrorChar = 1; }, ERROR_INVALID_PARAMETER},
-        {"null stripping", [](DCB& d) { d.fNull = 1; }, ERROR_INVALID_PARAMETER},
-        {"abort on error", [](DCB& d) { d.fAbortOnError = 1; }, ERROR_INVALID_PARAMETER},
-        {"same XON and XOFF character", [](DCB& d) { d.XoffChar = d.XonChar; },
-         ERROR_INVALID_PARAMETER},
+         kUnsupported},
+        {"error character", [](DCB& d) { d.fErrorChar = 1; }, kUnsupported},
+        {"null stripping", [](DCB& d) { d.fNull = 1; }, kUnsupported},
+        {"abort on error", [](DCB& d) { d.fAbortOnError = 1; }, kUnsupported},
+        {"same XON and XOFF character with XON/XOFF on output",
+         [](DCB& d) {
+             d.fOutX = 1;
+             d.XoffChar = d.XonChar;
+         },
+         kRefused},
+        {"XOFF character 0 with XON/XOFF on input",
+         [](DCB& d) {
+             d.fInX = 1;
+             d.XoffChar = 0;
+         },
+         kUnsupported},
     };
     for (const Refused& row : rows) ExpectRefusedWithoutChange(*port, pty.SlaveFd(), row);
 }
@@ -132,19 +148,19 @@ TEST_F(TtyPortSettings, RefusesWhatNoTtyCanDo) {
 // silently (the read-back catches that) or answers EINVAL.
 TEST_F(TtyPortSettings, RefusesWhatThisPseudoTerminalDrops) {
     const Refused rows[] = {
-        {"5 data bits", [](DCB& d) { d.ByteSize = 5; }, 0},
+        {"5 data bits", [](DCB& d) { d.ByteSize = 5; }, std::nullopt},
         {"1.5 stop bits with 5 data bits",
          [](DCB& d) {
              d.ByteSize = 5;
              d.StopBits = ONE5STOPBITS;
          },
-         0},
-        {"odd parity", [](DCB& d) { d.Parity = ODDPARITY; }, 0},
-        {"even parity", [](DCB& d) { d.Parity = EVENPARITY; }, 0},
-        {"mark parity", [](DCB& d) { d.Parity = MARKPARITY; }, 0},
-        {"space parity", [](DCB& d) { d.Parity = SPACEPARITY; }, 0},
-        {"6 data bits", [](DCB& d) { d.ByteSize = 6; }, 0},
-        {"7 data bits", [](DCB& d) { d.ByteSize = 7; }, 0},
+         std::nullopt},
+        {"odd parity", [](DCB& d) { d.Parity = ODDPARITY; }, std::nullopt},
+        {"even parity", [](DCB& d) { d.Parity = EVENPARITY; }, std::nullopt},
+        {"mark parity", [](DCB& d) { d.Parity = MARKPARITY; }, std::nullopt},
+        {"space parity", [](DCB& d) { d.Parity = SPACEPARITY; }, std::nullopt},
+        {"6 data bits", [](DCB& d) { d.ByteSize = 6; }, std::nullopt},
+        {"7 data bits", [](DCB& d) { d.ByteSize = 7; }, std::nullopt},
     };
     for (const Refused& row : rows) ExpectRefusedWithoutChange(*port, pty.SlaveFd(), row);
 }
@@ -177,20 +193,24 @@ TEST_F(TtyPortSettings, SettingWhatWasReadChangesNothing) {
 // XON/XOFF and parity checking as a user set them before the port was
 // opened (`stty ixon ixoff inpck start ^A stop ^B`) survive the engine's
 // settings.
-TEST(TtyPortInheritance, EngineSettingsKeepXonXoffAndParityChecking) {
+// The kernel never interprets XON/XOFF: whatever the tty's IXON and IXOFF
+// were, XON/XOFF starts off, as on a Windows driver, and the tty's flow
+// characters are inherited. Parity checking is inherited as it was.
+TEST(TtyPortInheritance, EngineSettingsKeepParityCheckingAndStartWithoutXonXoff) {
     PseudoTerminal pty;
     termios tty = TtySettings(pty.SlaveFd());
-    tty.c_iflag |= IXON | IXOFF | INPCK;
+    tty.c_iflag |= IXON | IXOFF | IXANY | INPCK;
     tty.c_cc[VSTART] = 0x01;
     tty.c_cc[VSTOP] = 0x02;
     ASSERT_EQ(tcsetattr(pty.SlaveFd(), TCSANOW, &tty), 0);
 
     auto port = posix::OpenTtyPort(pty.SlavePath());
     ASSERT_TRUE(port);
+    EXPECT_EQ(TtySettings(pty.SlaveFd()).c_iflag & (IXON | IXOFF | IXANY), 0u);
     DCB dcb;
     ASSERT_TRUE(port->GetCommState(dcb));
-    EXPECT_EQ(dcb.fOutX, 1u);
-    EXPECT_EQ(dcb.fInX, 1u);
+    EXPECT_EQ(dcb.fOutX, 0u);
+    EXPECT_EQ(dcb.fInX, 0u);
     EXPECT_EQ(dcb.fParity, 1u);
     EXPECT_EQ(dcb.XonChar, 0x01);
     EXPECT_EQ(dcb.XoffChar, 0x02);
@@ -200,23 +220,44 @@ TEST(TtyPortInheritance, EngineSettingsKeepXonXoffAndParityChecking) {
     dcb.fOutxDsrFlow = 1;
     dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
     dcb.fDtrControl = DTR_CONTROL_DISABLE;
-    ASSERT_TRUE(port->SetCommState(dcb)) << LastErrorText().value_or("");
+    ASSERT_TRUE(port->SetCommState(dcb)) << LastErrorUtf8();
 
     const termios after = TtySettings(pty.SlaveFd());
-    EXPECT_EQ(after.c_iflag & (IXON | IXOFF | INPCK), IXON | IXOFF | INPCK);
-    EXPECT_EQ(after.c_cc[VSTART], 0x01);
-    EXPECT_EQ(after.c_cc[VSTOP], 0x02);
+    EXPECT_EQ(after.c_iflag & (IXON | IXOFF | IXANY | INPCK), INPCK);
     EXPECT_EQ(after.c_cflag & (CRTSCTS | CSTOPB), CRTSCTS | CSTOPB);
     DCB kept;
     ASSERT_TRUE(port->GetCommState(kept));
-    EXPECT_EQ(kept.fOutX, 1u);
-    EXPECT_EQ(kept.fInX, 1u);
+    EXPECT_EQ(kept.fOutX, 0u);
+    EXPECT_EQ(kept.fInX, 0u);
     EXPECT_EQ(kept.fParity, 1u);
+    EXPECT_EQ(kept.XonChar, 0x01);
+    EXPECT_EQ(kept.XoffChar, 0x02);
     EXPECT_EQ(kept.fOutxCtsFlow, 1u);
     EXPECT_EQ(kept.fOutxDsrFlow, 1u);
     EXPECT_EQ(kept.fRtsControl, RTS_CONTROL_HANDSHAKE);
     EXPECT_EQ(kept.fDtrControl, DTR_CONTROL_DISABLE);
     EXPECT_EQ(kept.BaudRate, 56000u);
+}
+
+// Flow characters another program left unusable (equal, or 0) give way to
+// 0x11/0x13, and such a tty is monitored like any other.
+TEST(TtyPortInheritance, UnusableFlowCharactersBecomeTheDefaults) {
+    const std::pair<cc_t, cc_t> found[] = {{0x11, 0x11}, {0, 0x13}, {0x11, 0}, {0, 0}};
+    for (const auto& [start, stop] : found) {
+        SCOPED_TRACE(::testing::Message() << int{start} << "/" << int{stop});
+        PseudoTerminal pty;
+        termios tty = TtySettings(pty.SlaveFd());
+        tty.c_cc[VSTART] = start;
+        tty.c_cc[VSTOP] = stop;
+        ASSERT_EQ(tcsetattr(pty.SlaveFd(), TCSANOW, &tty), 0);
+        auto port = posix::OpenTtyPort(pty.SlavePath());
+        ASSERT_TRUE(port);
+        DCB dcb;
+        ASSERT_TRUE(port->GetCommState(dcb));
+        EXPECT_EQ(dcb.XonChar, 0x11);
+        EXPECT_EQ(dcb.XoffChar, 0x13);
+        EXPECT_TRUE(ConfigureLikeEngine(*port)) << LastErrorUtf8();
+    }
 }
 
 TEST_F(TtyPortSettings, WithoutModemLinesEveryLineModeIsDoneAndLineEscapesFail) {
@@ -234,8 +275,8 @@ TEST_F(TtyPortSettings, WithoutModemLinesEveryLineModeIsDoneAndLineEscapesFail) 
     ASSERT_TRUE(port->SetCommState(dcb));
     for (const DWORD function : {SETDTR, CLRDTR, SETRTS, CLRRTS}) {
         EXPECT_FALSE(port->EscapeCommFunction(function)) << function;
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOTTY));
-        EXPECT_EQ(LastErrorText().value_or(""), "Inappropriate ioctl for device");
+        EXPECT_TRUE(LastErrorIsErrno(ENOTTY));
+        EXPECT_EQ(LastErrorUtf8(), "シリアルポートではありません (ENOTTY)");
     }
     for (const DWORD function : {SETBREAK, CLRBREAK, SETXOFF, SETXON}) {
         EXPECT_TRUE(port->EscapeCommFunction(function))

@@ -54,24 +54,20 @@ constexpr std::array<CodeBits, 3> kStopBits{{
     {TWOSTOPBITS, CSTOPB},   // two stop bits, six to eight data bits only
 }};
 
-// One-bit members kept by the kernel's line discipline in the input flags.
-// The engine inherits them: SetCommState writes back what GetCommState read.
-struct InputFlagRow {
-    DWORD (*get)(const DCB&);
-    void (*set)(DCB&, bool);
-    Flags bit;
-};
-constexpr std::array<InputFlagRow, 3> kInputFlagMembers{{
-    // fOutX: XON/XOFF on output, the kernel stops sending on XOFF (IXON).
-    {[](const DCB& d) -> DWORD { return d.fOutX; }, [](DCB& d, bool on) { d.fOutX = on; }, IXON},
-    // fInX: XON/XOFF on input, the kernel sends XOFF when its buffer fills (IXOFF).
-    {[](const DCB& d) -> DWORD { return d.fInX; }, [](DCB& d, bool on) { d.fInX = on; }, IXOFF},
-    // fParity: received characters are checked for parity (INPCK).
-    {[](const DCB& d) -> DWORD { return d.fParity; }, [](DCB& d, bool on) { d.fParity = on; },
-     INPCK},
-}};
+// fParity: received characters are checked for parity (INPCK, kernel,
+// inherited: SetCommState writes back what GetCommState read).
 
-// XonChar <-> c_cc[VSTART], XoffChar <-> c_cc[VSTOP] (kernel, inherited).
+// fOutX, fInX: XON/XOFF, carried out by the backend, never by the kernel:
+//   IXON, IXOFF and IXANY are always off, so the line discipline swallows no
+//   0x11/0x13. fOutX: a received XoffChar holds output (tcflow TCOOFF stops
+//   the kernel's buffer too) until XonChar; both are taken out of the data,
+//   as a Windows driver does. fInX: XoffChar is sent when less than XoffLim
+//   bytes of the input queue are free, XonChar once it holds no more than
+//   XonLim (tcflow TCIOFF/TCION: the kernel sends them ahead of queued
+//   output). Both start off when a tty is opened.
+// XonChar, XoffChar: kept by the backend, and in c_cc[VSTART]/c_cc[VSTOP]
+//   for tcflow to send. Inherited from the tty when usable; 0x11/0x13 when
+//   the tty's are equal or zero.
 
 // RtsControl (with fOutxCtsFlow) -> how RTS is driven.
 //   RTS_CONTROL_DISABLE  Off: dropped by TIOCMBIC when set (kernel call).
@@ -119,42 +115,52 @@ LineControl DtrControlOf(const DCB& dcb) {
 // fOutxDsrFlow: the backend holds output while TIOCMGET shows DSR off (Linux
 //   has no DSR flow control). A held output stops within the bytes already
 //   handed to the kernel (it is fed in small pieces while a line may hold it).
-// XonLim, XoffLim: the thresholds of the backend's RTS/DTR handshake and of
-//   its draining under CRTSCTS; the kernel's own XON/XOFF on input keeps its
-//   fixed thresholds.
+// XonLim, XoffLim: the thresholds of the backend's RTS/DTR handshake, of
+//   its XON/XOFF on input and of its draining under CRTSCTS.
 // ErrorChar, EofChar, EvtChar: kept by the backend and given back; they have
 //   no effect (fErrorChar, non-binary mode and EV_RXFLAG are refused).
 // DCBlength, wReserved, wReserved1, fDummy2: ignored.
 
-// Members a tty cannot honour: SetCommState fails with the reason.
+// Members that are refused: SetCommState fails with the kind and the reason.
 struct Refusal {
     bool (*applies)(const DCB&);
-    const char* reason;
+    ErrorKind kind;
+    const char* reason;  // UTF-8
 };
-constexpr std::array<Refusal, 14> kRefusals{{
-    {[](const DCB& d) { return d.BaudRate == 0; }, "a speed of 0 bit/s would hang the line up"},
-    {[](const DCB& d) { return d.ByteSize == 4; }, "a tty has no 4-bit characters (5 to 8 bits)"},
-    {[](const DCB& d) { return d.ByteSize < 4 || d.ByteSize > 8; },
-     "the number of data bits must be 5 to 8"},
-    {[](const DCB& d) { return d.Parity > SPACEPARITY; }, "unknown parity code"},
-    {[](const DCB& d) { return d.StopBits > TWOSTOPBITS; }, "unknown stop-bit code"},
-    {[](const DCB& d) { return d.StopBits == ONE5STOPBITS && d.ByteSize != 5; },
-     "1.5 stop bits exist only with 5 data bits"},
-    {[](const DCB& d) { return d.StopBits == TWOSTOPBITS && d.ByteSize == 5; },
-     "with 5 data bits the UART sends 1.5 stop bits, not 2"},
-    {[](const DCB& d) { return d.fDtrControl > DTR_CONTROL_HANDSHAKE; },
-     "unknown DTR control code"},
-    {[](const DCB& d) { return !d.fBinary; }, "a tty has only binary mode"},
-    {[](const DCB& d) { return d.fDsrSensitivity != 0; },
-     "Linux cannot ignore input while DSR is off"},
-    {[](const DCB& d) { return d.fInX && !d.fTXContinueOnXoff; },
-     "Linux goes on sending after it has sent XOFF"},
-    {[](const DCB& d) { return d.fErrorChar != 0 || d.fNull != 0; },
-     "Linux cannot replace characters with parity errors nor drop null bytes"},
-    {[](const DCB& d) { return d.fAbortOnError != 0; },
-     "Linux does not stop reads and writes on a line error"},
-    {[](const DCB& d) { return d.XonChar == d.XoffChar; },
-     "the XON and XOFF characters must differ"},
+constexpr ErrorKind kRefused = ErrorKind::Refused;
+constexpr ErrorKind kUnsupported = ErrorKind::Unsupported;
+constexpr std::array<Refusal, 15> kRefusals{{
+    {[](const DCB& d) { return d.BaudRate == 0; }, kRefused,
+     "速度 0 bit/s は使えません（回線が切断されます）"},
+    {[](const DCB& d) { return d.ByteSize == 4; }, kUnsupported,
+     "このデバイスはデータビット 4 を使えません（5 から 8 まで）"},
+    {[](const DCB& d) { return d.ByteSize < 4 || d.ByteSize > 8; }, kRefused,
+     "データビットは 5 から 8 までです"},
+    {[](const DCB& d) { return d.Parity > SPACEPARITY; }, kRefused, "不明なパリティの指定です"},
+    {[](const DCB& d) { return d.StopBits > TWOSTOPBITS; }, kRefused,
+     "不明なストップビットの指定です"},
+    {[](const DCB& d) { return d.StopBits == ONE5STOPBITS && d.ByteSize != 5; }, kUnsupported,
+     "ストップビット 1.5 はデータビット 5 のときだけ使えます"},
+    {[](const DCB& d) { return d.StopBits == TWOSTOPBITS && d.ByteSize == 5; }, kUnsupported,
+     "データビット 5 ではストップビット 2 を使えません（1.5 になります）"},
+    {[](const DCB& d) { return d.fDtrControl > DTR_CONTROL_HANDSHAKE; }, kRefused,
+     "不明な DTR 制御の指定です"},
+    {[](const DCB& d) { return !d.fBinary; }, kUnsupported, "バイナリモード以外は使えません"},
+    {[](const DCB& d) { return d.fDsrSensitivity != 0; }, kUnsupported,
+     "DSR オフの間の受信データ破棄には対応していません"},
+    {[](const DCB& d) { return d.fInX && !d.fTXContinueOnXoff; }, kUnsupported,
+     "XOFF 送信後の送信停止には対応していません"},
+    {[](const DCB& d) { return d.fErrorChar != 0 || d.fNull != 0; }, kUnsupported,
+     "パリティエラー文字の置き換えと NUL の除去には対応していません"},
+    {[](const DCB& d) { return d.fAbortOnError != 0; }, kUnsupported,
+     "回線エラーでの読み書きの中止には対応していません"},
+    // Equal characters are harmless while XON/XOFF is off: a tty left so by
+    // another program can still be monitored.
+    {[](const DCB& d) { return (d.fOutX || d.fInX) && d.XonChar == d.XoffChar; }, kRefused,
+     "XON 文字と XOFF 文字が同じです"},
+    // The kernel sends no flow-control character that is 0.
+    {[](const DCB& d) { return d.fInX && (d.XonChar == 0 || d.XoffChar == 0); }, kUnsupported,
+     "XON/XOFF 文字に 0 は使えません"},
 }};
 
 Flags BitsOf(const auto& table, BYTE code) {
@@ -208,9 +214,9 @@ bool BackendWatchesCts(const LineModes& modes) {
     return modes.ctsOutputFlow && modes.rts != LineControl::KernelHandshake;
 }
 
-std::variant<LinePlan, std::string> PlanLine(const DCB& dcb, const TtyAttributes& current) {
+std::variant<LinePlan, RefusedSetting> PlanLine(const DCB& dcb, const TtyAttributes& current) {
     for (const Refusal& refusal : kRefusals) {
-        if (refusal.applies(dcb)) return std::string(refusal.reason);
+        if (refusal.applies(dcb)) return RefusedSetting{refusal.kind, refusal.reason};
     }
     LinePlan plan{current, {}};
     TtyAttributes& tty = plan.attributes;
@@ -222,6 +228,10 @@ std::variant<LinePlan, std::string> PlanLine(const DCB& dcb, const TtyAttributes
     modes.dsrOutputFlow = dcb.fOutxDsrFlow != 0;
     modes.rts = RtsControlOf(dcb);
     modes.dtr = DtrControlOf(dcb);
+    modes.outX = dcb.fOutX != 0;
+    modes.inX = dcb.fInX != 0;
+    modes.xonChar = dcb.XonChar;
+    modes.xoffChar = dcb.XoffChar;
     modes.xonLimit = dcb.XonLim;
     modes.xoffLimit = dcb.XoffLim;
     modes.errorChar = dcb.ErrorChar;
@@ -232,9 +242,8 @@ std::variant<LinePlan, std::string> PlanLine(const DCB& dcb, const TtyAttributes
     tty.controlFlags |= BitsOf(kByteSizes, dcb.ByteSize) | BitsOf(kParities, dcb.Parity) |
                         BitsOf(kStopBits, dcb.StopBits);
     if (modes.rts == LineControl::KernelHandshake) tty.controlFlags |= CRTSCTS;
-    for (const InputFlagRow& row : kInputFlagMembers) {
-        tty.inputFlags = row.get(dcb) ? (tty.inputFlags | row.bit) : (tty.inputFlags & ~row.bit);
-    }
+    tty.inputFlags &= ~Flags{IXON | IXOFF | IXANY};
+    tty.inputFlags = dcb.fParity ? (tty.inputFlags | INPCK) : (tty.inputFlags & ~Flags{INPCK});
     tty.controlChars[VSTART] = AsByte(dcb.XonChar);
     tty.controlChars[VSTOP] = AsByte(dcb.XoffChar);
     return plan;
@@ -249,9 +258,11 @@ DCB DescribeLine(const TtyAttributes& tty, const LineModes& modes) {
     dcb.StopBits = !stopBit ? ONESTOPBIT : dcb.ByteSize == 5 ? ONE5STOPBITS : TWOSTOPBITS;
     dcb.fBinary = 1;
     dcb.fTXContinueOnXoff = 1;
-    for (const InputFlagRow& row : kInputFlagMembers) row.set(dcb, (tty.inputFlags & row.bit) != 0);
-    dcb.XonChar = AsChar(tty.controlChars[VSTART]);
-    dcb.XoffChar = AsChar(tty.controlChars[VSTOP]);
+    dcb.fParity = (tty.inputFlags & INPCK) != 0;
+    dcb.fOutX = modes.outX;
+    dcb.fInX = modes.inX;
+    dcb.XonChar = modes.xonChar;
+    dcb.XoffChar = modes.xoffChar;
     dcb.fOutxCtsFlow = modes.ctsOutputFlow;
     dcb.fOutxDsrFlow = modes.dsrOutputFlow;
     dcb.fRtsControl = RtsControlCode(modes.rts) & 3u;
@@ -274,13 +285,20 @@ LineModes ModesOfOpenedTty(const TtyAttributes& tty, std::optional<unsigned> lin
         modes.rts = (*lines & kLineRts) != 0 ? LineControl::On : LineControl::Off;
     }
     if (lines) modes.dtr = (*lines & kLineDtr) != 0 ? LineControl::On : LineControl::Off;
+    const char xon = AsChar(tty.controlChars[VSTART]);
+    const char xoff = AsChar(tty.controlChars[VSTOP]);
+    if (xon != 0 && xoff != 0 && xon != xoff) {
+        modes.xonChar = xon;
+        modes.xoffChar = xoff;
+    }
     return modes;
 }
 
 void MakeBinary(TtyAttributes& tty) {
-    // Input: no break signals or marks, no stripping, no CR/LF translation.
-    tty.inputFlags &=
-        ~Flags{IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IMAXBEL};
+    // Input: no break signals or marks, no stripping, no CR/LF translation,
+    // no flow-control characters taken out of the data.
+    tty.inputFlags &= ~Flags{IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC |
+                             IMAXBEL | IXON | IXOFF | IXANY};
     // Output: bytes go out as written.
     tty.outputFlags &= ~Flags{OPOST};
     // No echo, no lines, no signal or editing characters.
@@ -299,21 +317,22 @@ std::optional<std::string> FindDroppedSetting(const TtyAttributes& wanted,
     };
     const DCB asked = DescribeLine(wanted, {});
     if (differs(CSIZE)) {
-        return "the device does not take " + std::to_string(asked.ByteSize) + " data bits";
+        return "このデバイスはデータビット " + std::to_string(asked.ByteSize) + " を使えません";
     }
     if (differs(kParityBits)) {
-        static constexpr std::array<const char*, 5> kNames{"no", "odd", "even", "mark", "space"};
-        return std::string("the device does not take ") + kNames.at(asked.Parity) + " parity";
+        // Names as the parity list shows them, by parity code.
+        static constexpr std::array<const char*, 5> kNames{"なし", "奇数", "偶数", "マーク",
+                                                           "スペース"};
+        return std::string("このデバイスはパリティ「") + kNames.at(asked.Parity) + "」を使えません";
     }
-    if (differs(CSTOPB)) return std::string("the device does not take this number of stop bits");
-    if (differs(CRTSCTS)) return std::string("the device does not take CTS/RTS flow control");
-    const Flags inputMask = IXON | IXOFF | INPCK;
-    if ((wanted.inputFlags & inputMask) != (kept.inputFlags & inputMask)) {
-        return std::string("the device does not keep XON/XOFF or parity checking");
+    if (differs(CSTOPB)) return std::string("このデバイスはこのストップビットを使えません");
+    if (differs(CRTSCTS)) return std::string("このデバイスは CTS/RTS フロー制御を使えません");
+    if ((wanted.inputFlags & INPCK) != (kept.inputFlags & INPCK)) {
+        return std::string("このデバイスは受信パリティチェックの設定を保てません");
     }
     if (wanted.controlChars[VSTART] != kept.controlChars[VSTART] ||
         wanted.controlChars[VSTOP] != kept.controlChars[VSTOP]) {
-        return std::string("the device does not keep the XON/XOFF characters");
+        return std::string("このデバイスは XON/XOFF 文字を保てません");
     }
     // Drivers may round a speed to what their clock divides to; a UART
     // frame tolerates about 2 %.
@@ -322,8 +341,8 @@ std::optional<std::string> FindDroppedSetting(const TtyAttributes& wanted,
         return diff * 50 > static_cast<long long>(want);
     };
     if (off(wanted.outputSpeed, kept.outputSpeed) || off(wanted.inputSpeed, kept.inputSpeed)) {
-        return "the device does not take " + std::to_string(wanted.outputSpeed) +
-               " bit/s (it set " + std::to_string(kept.outputSpeed) + ")";
+        return "このデバイスは速度 " + std::to_string(wanted.outputSpeed) +
+               " bit/s を使えません（" + std::to_string(kept.outputSpeed) + " bit/s になります）";
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/comm/CommTypes.h"
+#include "platform/comm/SystemError.h"
 
 namespace tarvik::comm::posix {
 
@@ -20,8 +21,7 @@ struct Operation {
     const void* owner = nullptr;  // the port that started it
     State state = State::Pending;
     DWORD transferred = 0;
-    DWORD error = 0;
-    std::string errorText;
+    SystemError error;
     std::shared_ptr<Event> event;  // the caller's, signalled on completion
 
     DWORD* eventMask = nullptr;       // a wait: where the events that ended it go

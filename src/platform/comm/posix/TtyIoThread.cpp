@@ -2,9 +2,11 @@
 // eventfd, drains the tty into the input queue and feeds the pending writes
 // to it. It polls with a time limit only while output flow control that the
 // backend carries out (CTS or DSR) holds pending output, since no event
-// tells when those lines come back.
+// tells when those lines come back. XON/XOFF is carried out here too: a
+// received XOFF holds output, the queue filling up sends XOFF.
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,7 +64,7 @@ short TtyPort::PollEvents(int& timeoutMs) {
     if (lostError_ != 0) return 0;
     short events = 0;
     if (ReceiveLimit() > 0) events |= POLLIN;
-    if (!writes_.empty()) {
+    if (!writes_.empty() && !xoffHold_) {
         if (OutputHeldByLines()) {
             timeoutMs = kLineRecheckMs;
         } else {
@@ -112,6 +114,10 @@ void TtyPort::Receive(std::span<std::uint8_t> chunk) {
 // Puts received bytes into the input queue, under the lock. Arrivals end a
 // pending wait for EV_RXCHAR or are remembered for the next wait.
 void TtyPort::Deliver(std::span<const std::uint8_t> bytes) {
+    if (modes_.outX) {
+        TakeFlowControlCharacters(bytes, received_);
+        bytes = received_;
+    }
     const std::size_t accepted = input_.Append(bytes);
     if (accepted < bytes.size()) pendingErrors_ |= CE_RXOVER;
     if (accepted == 0) return;
@@ -119,10 +125,27 @@ void TtyPort::Deliver(std::span<const std::uint8_t> bytes) {
     if ((eventMask_ & EV_RXCHAR) == 0) return;
     if (wait_) {
         *wait_->eventMask = EV_RXCHAR;
-        Complete(*wait_, ERROR_SUCCESS);
+        Complete(*wait_);
         wait_.reset();
     } else {
         rxEventSeen_ = true;
+    }
+}
+
+// XON/XOFF on output: XoffChar holds output and XonChar releases it; both
+// are taken out of the data, as a Windows driver takes them. The other
+// bytes go to `data`.
+void TtyPort::TakeFlowControlCharacters(std::span<const std::uint8_t> bytes,
+                                        std::vector<std::uint8_t>& data) {
+    const auto xon = static_cast<std::uint8_t>(modes_.xonChar);
+    const auto xoff = static_cast<std::uint8_t>(modes_.xoffChar);
+    data.clear();
+    for (const std::uint8_t byte : bytes) {
+        if (byte != xon && byte != xoff) {
+            data.push_back(byte);
+        } else if (const int error = HoldOutput(byte == xoff)) {
+            MarkLost(error);
+        }
     }
 }
 
@@ -131,7 +154,7 @@ void TtyPort::Deliver(std::span<const std::uint8_t> bytes) {
 void TtyPort::Transmit() {
     const bool inPieces = BackendWatchesCts(modes_) || modes_.dsrOutputFlow;
     while (!writes_.empty()) {
-        if (OutputHeldByLines()) return;
+        if (xoffHold_ || OutputHeldByLines()) return;
         Operation& op = *writes_.front();
         std::size_t piece = op.bytes.size() - op.handed;
         if (inPieces) piece = std::min(piece, kHeldPiece);
@@ -147,7 +170,7 @@ void TtyPort::Transmit() {
         op.transferred = static_cast<DWORD>(op.handed);
         outputQueued_ -= size;
         if (op.handed == op.bytes.size()) {
-            Complete(op, ERROR_SUCCESS);
+            Complete(op);
             writes_.pop_front();
         }
         if (inPieces) return;
@@ -168,22 +191,32 @@ bool TtyPort::OutputHeldByLines() {
     return (watchCts && (lines & kLineCts) == 0) || (watchDsr && (lines & kLineDsr) == 0);
 }
 
-// RTS/DTR handshake: the lines drop (or, under CRTSCTS, reading stops) when
-// less than XoffLim bytes of the input queue are free, and come back once it
-// holds no more than XonLim.
+// Input handshake: the RTS/DTR lines drop (or, under CRTSCTS, reading
+// stops) and XON/XOFF on input sends XoffChar when less than XoffLim bytes
+// of the input queue are free; the lines come back and XonChar is sent once
+// it holds no more than XonLim.
 void TtyPort::UpdateInputHandshake() {
     const bool handshake = modes_.rts == LineControl::Handshake ||
                            modes_.rts == LineControl::KernelHandshake ||
-                           modes_.dtr == LineControl::Handshake;
+                           modes_.dtr == LineControl::Handshake || modes_.inX;
     if (!handshake) return;
     if (!inputStopped_ && input_.Room() < modes_.xoffLimit) {
         inputStopped_ = true;
         SetHandshakeLines(false);
+        SendFlowControlCharacter(true);
     } else if (inputStopped_ && input_.Size() <= modes_.xonLimit) {
         inputStopped_ = false;
         SetHandshakeLines(true);
+        SendFlowControlCharacter(false);
         Wake();
     }
+}
+
+// The kernel sends c_cc[VSTOP] or c_cc[VSTART] (set to XoffChar and
+// XonChar) ahead of the output it holds, also while output is stopped.
+void TtyPort::SendFlowControlCharacter(bool xoff) {
+    if (!modes_.inX) return;
+    if (tcflow(fd_, xoff ? TCIOFF : TCION) != 0) MarkLost(errno);
 }
 
 void TtyPort::SetHandshakeLines(bool on) {
@@ -199,31 +232,30 @@ void TtyPort::SetHandshakeLines(bool on) {
 void TtyPort::MarkLost(int error) {
     if (lostError_ != 0) return;
     lostError_ = error;
-    const std::string text = ErrnoText(error);
-    AbortWrites(static_cast<DWORD>(error), text);
-    EndWait(static_cast<DWORD>(error), text);
+    const SystemError lost = ErrnoError(error);
+    AbortWrites(lost);
+    EndWait(lost);
 }
 
-void TtyPort::Complete(Operation& op, DWORD error, std::string text) {
-    op.state = error == ERROR_SUCCESS ? Operation::State::Done : Operation::State::Failed;
-    op.error = error;
-    op.errorText = std::move(text);
+void TtyPort::Complete(Operation& op, SystemError error) {
+    op.state = error.code == ERROR_SUCCESS ? Operation::State::Done : Operation::State::Failed;
+    op.error = std::move(error);
     if (op.event) op.event->Set();
     completed_.notify_all();
 }
 
-void TtyPort::AbortWrites(DWORD error, const std::string& text) {
-    for (const auto& op : writes_) Complete(*op, error, text);
+void TtyPort::AbortWrites(const SystemError& error) {
+    for (const auto& op : writes_) Complete(*op, error);
     writes_.clear();
     outputQueued_ = 0;
 }
 
 // Ends a pending wait: with no event when `error` is ERROR_SUCCESS (a new
 // mask), else failed with `error`.
-void TtyPort::EndWait(DWORD error, const std::string& text) {
+void TtyPort::EndWait(const SystemError& error) {
     if (!wait_) return;
-    if (error == ERROR_SUCCESS) *wait_->eventMask = 0;
-    Complete(*wait_, error, text);
+    if (error.code == ERROR_SUCCESS) *wait_->eventMask = 0;
+    Complete(*wait_, error);
     wait_.reset();
 }
 

@@ -1,10 +1,12 @@
 #include "platform/comm/posix/TtyPort.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,9 +44,10 @@ bool HandshakeOwns(LineControl control) {
 
 TtyPort::TtyPort(int fd, int wakeFd, bool clearExclusiveOnClose,
                  std::unique_ptr<SerialDriver> driver, const TtyAttributes& attributes,
-                 std::size_t inputQueueLimit)
+                 std::size_t inputQueueLimit, UucpLock lock)
     : fd_(fd),
       wakeFd_(wakeFd),
+      lock_(std::move(lock)),
       clearExclusiveOnClose_(clearExclusiveOnClose),
       driver_(std::move(driver)),
       input_(inputQueueLimit) {
@@ -67,14 +70,17 @@ TtyPort::~TtyPort() {
     ioThread_.join();
     {
         Lock lock(mutex_);
-        const std::string text = CodeText(ERROR_OPERATION_ABORTED);
-        AbortWrites(ERROR_OPERATION_ABORTED, text);
-        EndWait(ERROR_OPERATION_ABORTED, text);
+        const SystemError aborted = CodeError(ERROR_OPERATION_ABORTED);
+        AbortWrites(aborted);
+        EndWait(aborted);
     }
     driver_.reset();
+    // The next program finds the tty sending.
+    if (xoffHold_) tcflow(fd_, TCOON);
     if (clearExclusiveOnClose_) ioctl(fd_, TIOCNXCL);
     close(fd_);
     close(wakeFd_);
+    lock_ = UucpLock();
 }
 
 bool TtyPort::GetCommState(DCB& dcb) {
@@ -91,7 +97,10 @@ bool TtyPort::SetCommState(const DCB& dcb) {
     TtyAttributes current;
     if (const int error = ReadTtyAttributes(fd_, current)) return FailWithErrno(error);
     const auto planned = PlanLine(dcb, current);
-    if (const auto* reason = std::get_if<std::string>(&planned)) return FailInvalid(*reason);
+    if (const auto* refused = std::get_if<RefusedSetting>(&planned)) {
+        return refused->kind == ErrorKind::Unsupported ? FailUnsupported(refused->reason)
+                                                       : FailInvalid(refused->reason);
+    }
     return ApplyPlan(std::get<LinePlan>(planned), current);
 }
 
@@ -103,12 +112,12 @@ bool TtyPort::ApplyPlan(const LinePlan& plan, const TtyAttributes& previous) {
     if (const int error = ReadTtyAttributes(fd_, kept)) return FailWithErrno(error);
     if (const auto dropped = FindDroppedSetting(plan.attributes, kept)) {
         WriteTtyAttributes(fd_, previous);
-        return FailInvalid(*dropped);
+        return FailUnsupported(*dropped);
     }
     if (!ApplyLineControl(plan.modes)) {
-        const SystemError reason{GetLastError(), LastErrorText().value_or("")};
+        const SystemError reason = LastError();
         WriteTtyAttributes(fd_, previous);
-        SetLastError(reason.code, reason.text);
+        SetLastError(reason);
         return false;
     }
     return true;
@@ -123,8 +132,8 @@ bool TtyPort::ApplyLineControl(const LineModes& modes) {
         if (toggle || modes_.rts == LineControl::Toggle) {
             if (const int error = driver_->SetRtsToggle(toggle)) {
                 if (!toggle) return FailWithErrno(error);
-                return FailInvalid("the device cannot switch RTS around transmission (" +
-                                   ErrnoText(error) + ")");
+                return FailUnsupported(
+                    "このデバイスは RTS トグル（送信中だけ RTS オン）を使えません");
             }
         }
         const std::array<std::pair<unsigned, LineControl>, 2> lines{
@@ -134,6 +143,10 @@ bool TtyPort::ApplyLineControl(const LineModes& modes) {
             const bool on = control != LineControl::Off;
             if (const int error = driver_->SetModemLines(line, on)) return FailWithErrno(error);
         }
+    }
+    // A hold ends when XON/XOFF on output is switched off.
+    if (modes_.outX && !modes.outX && xoffHold_) {
+        if (const int error = HoldOutput(false)) return FailWithErrno(error);
     }
     modes_ = modes;
     inputStopped_ = false;
@@ -150,9 +163,7 @@ bool TtyPort::SetCommTimeouts(const COMMTIMEOUTS& timeouts) {
     const bool writesUnlimited =
         timeouts.WriteTotalTimeoutMultiplier == 0 && timeouts.WriteTotalTimeoutConstant == 0;
     if (!readsReturnAtOnce || !writesUnlimited) {
-        return FailInvalid(
-            "the tty backend only has reads that return at once and writes without a time "
-            "limit");
+        return FailUnsupported("すぐに戻る読み出しと時間制限のない書き込みだけが使えます");
     }
     return true;
 }
@@ -160,35 +171,36 @@ bool TtyPort::SetCommTimeouts(const COMMTIMEOUTS& timeouts) {
 // A new mask forgets the events seen so far and ends a pending wait with no
 // event, as the Windows driver does.
 bool TtyPort::SetCommMask(DWORD eventMask) {
-    if ((eventMask & ~EV_RXCHAR) != 0) return FailInvalid("only EV_RXCHAR can be waited for");
+    if ((eventMask & ~EV_RXCHAR) != 0)
+        return FailUnsupported("待てるイベントは EV_RXCHAR だけです");
     Lock lock(mutex_);
     if (lostError_) return FailWithErrno(lostError_);
     eventMask_ = eventMask;
     rxEventSeen_ = false;
-    EndWait(ERROR_SUCCESS, {});
+    EndWait({});
     return true;
 }
 
 bool TtyPort::WaitCommEvent(DWORD& eventMask, OVERLAPPED& ov) {
     Lock lock(mutex_);
-    if (eventMask_ == 0) return FailInvalid("no event is being watched");
-    if (wait_) return FailInvalid("a wait for events is already pending");
+    if (eventMask_ == 0) return FailInvalid("待つイベントが設定されていません");
+    if (wait_) return FailInvalid("イベント待ちはすでに実行中です");
     const auto op = StartOperation(ov);
     if (rxEventSeen_) {
         rxEventSeen_ = false;
         eventMask = EV_RXCHAR;
-        Complete(*op, ERROR_SUCCESS);
+        Complete(*op);
         return true;
     }
     if (lostError_ && input_.Size() > 0) {
         // No character will arrive any more; the ones taken in before the
         // loss are announced so that a reader still collects them.
         eventMask = EV_RXCHAR;
-        Complete(*op, ERROR_SUCCESS);
+        Complete(*op);
         return true;
     }
     if (lostError_) {
-        Complete(*op, static_cast<DWORD>(lostError_), ErrnoText(lostError_));
+        Complete(*op, ErrnoError(lostError_));
         return FailWithErrno(lostError_);
     }
     op->eventMask = &eventMask;
@@ -272,13 +284,13 @@ bool TtyPort::ReadFile(std::uint8_t* buffer, DWORD count, DWORD& transferred, OV
     Lock lock(mutex_);
     const auto op = StartOperation(ov);
     if (input_.Size() == 0 && lostError_) {
-        Complete(*op, static_cast<DWORD>(lostError_), ErrnoText(lostError_));
+        Complete(*op, ErrnoError(lostError_));
         return FailWithErrno(lostError_);
     }
     transferred = static_cast<DWORD>(input_.Take(std::span(buffer, count)));
     op->transferred = transferred;
     UpdateInputHandshake();
-    Complete(*op, ERROR_SUCCESS);
+    Complete(*op);
     return true;
 }
 
@@ -291,7 +303,7 @@ bool TtyPort::WriteFile(const std::uint8_t* buffer, DWORD count, DWORD& transfer
     const auto op = StartOperation(ov);
     transferred = 0;
     if (count == 0) {
-        Complete(*op, ERROR_SUCCESS);
+        Complete(*op);
         return true;
     }
     op->bytes.assign(buffer, buffer + count);
@@ -303,7 +315,7 @@ bool TtyPort::WriteFile(const std::uint8_t* buffer, DWORD count, DWORD& transfer
 
 bool TtyPort::GetOverlappedResult(OVERLAPPED& ov, DWORD& transferred, bool wait) {
     const auto op = std::static_pointer_cast<Operation>(ov.backend);
-    if (!op || op->owner != this) return FailInvalid("the record holds no operation of this port");
+    if (!op || op->owner != this) return FailInvalid("このポートの操作の記録ではありません");
     Lock lock(mutex_);
     if (wait) {
         completed_.wait(lock, [&] { return op->state != Operation::State::Pending; });
@@ -312,7 +324,7 @@ bool TtyPort::GetOverlappedResult(OVERLAPPED& ov, DWORD& transferred, bool wait)
     }
     transferred = op->transferred;
     if (op->state == Operation::State::Done) return true;
-    SetLastError(op->error, op->errorText);
+    SetLastError(op->error);
     return false;
 }
 
@@ -321,29 +333,35 @@ bool TtyPort::EscapeCommFunction(DWORD function) {
     if (lostError_) return FailWithErrno(lostError_);
     switch (function) {
         case SETXOFF:
-            if (tcflow(fd_, TCOOFF) != 0) return FailWithErrno(errno);
-            xoffHold_ = true;
-            return true;
-        case SETXON:
-            if (tcflow(fd_, TCOON) != 0) return FailWithErrno(errno);
-            xoffHold_ = false;
-            Wake();
-            return true;
+        case SETXON: {
+            const int error = HoldOutput(function == SETXOFF);
+            return error == 0 || FailWithErrno(error);
+        }
         case SETRTS:
         case CLRRTS:
-            if (HandshakeOwns(modes_.rts)) return FailInvalid("RTS is driven by the line settings");
+            if (HandshakeOwns(modes_.rts)) return FailInvalid("RTS は回線設定で制御されています");
             return SetOutputLine(kLineRts, function == SETRTS);
         case SETDTR:
         case CLRDTR:
-            if (HandshakeOwns(modes_.dtr)) return FailInvalid("DTR is driven by the line settings");
+            if (HandshakeOwns(modes_.dtr)) return FailInvalid("DTR は回線設定で制御されています");
             return SetOutputLine(kLineDtr, function == SETDTR);
         case SETBREAK:
             return ioctl(fd_, TIOCSBRK) == 0 || FailWithErrno(errno);
         case CLRBREAK:
             return ioctl(fd_, TIOCCBRK) == 0 || FailWithErrno(errno);
         default:
-            return FailInvalid("unknown escape function " + std::to_string(function));
+            return FailInvalid("不明な制御機能 " + std::to_string(function) + " です");
     }
+}
+
+// Holds or releases output as a received XOFF or XON does: the backend
+// hands no more writes to the tty, and the kernel stops sending what it
+// already holds. Called under the lock.
+int TtyPort::HoldOutput(bool hold) {
+    if (tcflow(fd_, hold ? TCOOFF : TCOON) != 0) return errno;
+    xoffHold_ = hold;
+    if (!hold) Wake();
+    return 0;
 }
 
 // A tty without modem-control lines fails here with the kernel's ENOTTY,
@@ -359,11 +377,11 @@ bool TtyPort::SetOutputLine(unsigned line, bool on) {
 // buffers of their direction.
 bool TtyPort::PurgeComm(DWORD flags) {
     constexpr DWORD kKnown = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-    if ((flags & ~kKnown) != 0) return FailInvalid("unknown purge flags");
+    if ((flags & ~kKnown) != 0) return FailInvalid("不明なクリアの指定です");
     Lock lock(mutex_);
     if (lostError_) return FailWithErrno(lostError_);
     if ((flags & PURGE_TXABORT) != 0) {
-        AbortWrites(ERROR_OPERATION_ABORTED, CodeText(ERROR_OPERATION_ABORTED));
+        AbortWrites(CodeError(ERROR_OPERATION_ABORTED));
     }
     if ((flags & PURGE_RXCLEAR) != 0) {
         input_.Clear();
@@ -379,9 +397,9 @@ bool TtyPort::PurgeComm(DWORD flags) {
 
 bool TtyPort::CancelIo() {
     Lock lock(mutex_);
-    const std::string text = CodeText(ERROR_OPERATION_ABORTED);
-    AbortWrites(ERROR_OPERATION_ABORTED, text);
-    EndWait(ERROR_OPERATION_ABORTED, text);
+    const SystemError aborted = CodeError(ERROR_OPERATION_ABORTED);
+    AbortWrites(aborted);
+    EndWait(aborted);
     Wake();
     return true;
 }
@@ -458,19 +476,84 @@ int SwitchToBinary(int fd, TtyAttributes& tty) {
 
 }  // namespace
 
+namespace {
+
+// The device as the user knows it: a link (dosdevices/comN, /dev/serial/...)
+// is named by the device it stands for.
+std::string DeviceText(const std::filesystem::path& device) {
+    std::error_code error;
+    if (const auto real = std::filesystem::canonical(device, error); !error) return real.string();
+    if (const auto target = std::filesystem::read_symlink(device, error); !error) {
+        return target.string();
+    }
+    return device.string();
+}
+
+// The group that may open the device ("dialout"), or empty.
+std::string DeviceGroup(const std::filesystem::path& device) {
+    struct stat info {};
+    if (stat(device.c_str(), &info) != 0) return {};
+    char buffer[1024];
+    group entry{};
+    group* found = nullptr;
+    if (getgrgid_r(info.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return {};
+    return found->gr_gid == 0 ? std::string() : std::string(found->gr_name);
+}
+
+bool FailBusy(const std::filesystem::path& device, const DeviceHolder& holder) {
+    const std::string program = holder.program.empty() ? "別のプログラム" : holder.program;
+    std::string text = DeviceText(device) + " は " + program + " (PID " +
+                       std::to_string(holder.pid) + ") が使用中です";
+    if (!holder.lockFile.empty()) text += "（ロックファイル " + holder.lockFile.string() + "）";
+    return FailWithErrno(EBUSY, text);
+}
+
+// Every failure of an open names the device; a busy one names the holder
+// when it can be seen, a forbidden one the group that may open it.
+bool FailOpening(const std::filesystem::path& device, int error, const TtyPortOptions& options) {
+    if (error == EBUSY) {
+        if (const auto holder = FindProcessHolding(device, options.proc)) {
+            return FailBusy(device, *holder);
+        }
+    }
+    if (error == EACCES || error == EPERM) {
+        const std::string group = DeviceGroup(device);
+        std::string text = DeviceText(device) + " を開く権限がありません";
+        if (!group.empty()) text += "。" + group + " グループに参加してください";
+        return FailWithErrno(error, text);
+    }
+    SetLastError({ErrorKind::Errno, static_cast<DWORD>(error),
+                  ProgramText(DeviceText(device) + ": ") + ErrnoText(error)});
+    return false;
+}
+
+}  // namespace
+
 std::unique_ptr<TtyPort> OpenTtyPort(const std::filesystem::path& device, TtyPortOptions options) {
     OpeningTty tty(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (tty.Fd() < 0) {
-        FailWithErrno(errno);
+        FailOpening(device, errno, options);
         return nullptr;
     }
     TtyAttributes attributes;
     if (const int error = LockExclusively(tty)) {
-        FailWithErrno(error);
+        FailOpening(device, error, options);
+        return nullptr;
+    }
+    // Checked once nobody can open the device any more: a holder found now
+    // was there before us.
+    if (auto holder = FindProcessHolding(device, options.proc)) {
+        FailBusy(device, *holder);
+        return nullptr;
+    }
+    std::optional<DeviceHolder> lockHolder;
+    UucpLock lock = UucpLock::Take(device, options.lockFolders, lockHolder);
+    if (lockHolder) {
+        FailBusy(device, *lockHolder);
         return nullptr;
     }
     if (const int error = SwitchToBinary(tty.Fd(), attributes)) {
-        FailWithErrno(error);
+        FailOpening(device, error, options);
         return nullptr;
     }
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -482,12 +565,13 @@ std::unique_ptr<TtyPort> OpenTtyPort(const std::filesystem::path& device, TtyPor
         auto driver = options.makeDriver(tty.Fd());
         const bool clearExclusive = tty.ClearsExclusive();
         auto port = std::make_unique<TtyPort>(tty.Fd(), wakeFd, clearExclusive, std::move(driver),
-                                              attributes, options.inputQueueLimit);
+                                              attributes, options.inputQueueLimit, std::move(lock));
         tty.Release();
         return port;
     } catch (const std::system_error& error) {
         close(wakeFd);
-        SetLastError(static_cast<DWORD>(error.code().value()), error.what());
+        SetLastError({ErrorKind::Errno, static_cast<DWORD>(error.code().value()),
+                      ProgramText(DeviceText(device) + ": ") + ErrnoText(error.code().value())});
         return nullptr;
     }
 }

@@ -18,9 +18,11 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "platform/comm/CommPort.h"
 #include "platform/comm/posix/ByteQueue.h"
+#include "platform/comm/posix/DeviceHolders.h"
 #include "platform/comm/posix/LineMapping.h"
 #include "platform/comm/posix/SerialDriver.h"
 
@@ -34,6 +36,10 @@ struct TtyPortOptions {
     std::size_t inputQueueLimit = kDefaultInputQueueLimit;
     // Makes the driver object for the open tty; the kernel's by default.
     std::function<std::unique_ptr<SerialDriver>(int fd)> makeDriver = MakeKernelSerialDriver;
+    // Where the UUCP lock files of serial programs are looked for and ours is written.
+    std::vector<std::filesystem::path> lockFolders = DefaultLockFolders();
+    // Where the processes that hold a device open are looked for.
+    std::filesystem::path proc = "/proc";
 };
 
 struct Operation;
@@ -42,7 +48,7 @@ class TtyPort final : public CommPort {
   public:
     // Use OpenTtyPort.
     TtyPort(int fd, int wakeFd, bool clearExclusiveOnClose, std::unique_ptr<SerialDriver> driver,
-            const TtyAttributes& attributes, std::size_t inputQueueLimit);
+            const TtyAttributes& attributes, std::size_t inputQueueLimit, UucpLock lock = {});
     ~TtyPort() override;
     TtyPort(const TtyPort&) = delete;
     TtyPort& operator=(const TtyPort&) = delete;
@@ -71,6 +77,7 @@ class TtyPort final : public CommPort {
     bool ApplyPlan(const LinePlan& plan, const TtyAttributes& previous);
     bool ApplyLineControl(const LineModes& modes);
     bool SetOutputLine(unsigned line, bool on);
+    int HoldOutput(bool hold);
     bool CheckPresent() const;
     std::shared_ptr<Operation> StartOperation(OVERLAPPED& ov);
     int TakeLineErrors(DWORD& errors);
@@ -84,17 +91,23 @@ class TtyPort final : public CommPort {
     std::size_t ReceiveLimit() const;
     void Receive(std::span<std::uint8_t> chunk);
     void Deliver(std::span<const std::uint8_t> bytes);
+    void TakeFlowControlCharacters(std::span<const std::uint8_t> bytes,
+                                   std::vector<std::uint8_t>& data);
     void Transmit();
     bool OutputHeldByLines();
     void UpdateInputHandshake();
     void SetHandshakeLines(bool on);
+    void SendFlowControlCharacter(bool xoff);
     void MarkLost(int error);
-    void Complete(Operation& op, DWORD error, std::string text = {});
-    void AbortWrites(DWORD error, const std::string& text);
-    void EndWait(DWORD error, const std::string& text);
+    // Without an error the operation has succeeded.
+    void Complete(Operation& op, SystemError error = {});
+    void AbortWrites(const SystemError& error);
+    // A new mask ends a wait with no event: nothing in `error`.
+    void EndWait(const SystemError& error);
 
     const int fd_;
     const int wakeFd_;
+    UucpLock lock_;  // removed after the tty is closed
     const bool clearExclusiveOnClose_;
 
     mutable std::mutex mutex_;
@@ -112,16 +125,20 @@ class TtyPort final : public CommPort {
     std::shared_ptr<Operation> wait_;
     std::deque<std::shared_ptr<Operation>> writes_;
     std::size_t outputQueued_ = 0;
-    bool xoffHold_ = false;
-    int lostError_ = 0;  // errno once the device has gone
+    bool xoffHold_ = false;               // output held by a received XOFF or SETXOFF
+    std::vector<std::uint8_t> received_;  // the data of a delivery without XON/XOFF
+    int lostError_ = 0;                   // errno once the device has gone
     bool stopping_ = false;
     std::thread ioThread_;
     clockid_t ioThreadClock_{};
 };
 
-// Opens a tty exclusively (O_NOCTTY, TIOCEXCL and an flock that other
-// programs honour) and switches its terminal processing off. Nothing when it
-// cannot be opened; the last error tells why.
+// Opens a tty exclusively (O_NOCTTY, TIOCEXCL, an flock that other programs
+// honour and a UUCP lock file when the lock folder lets us write one) and
+// switches its terminal processing off. A device another process already
+// has open, or that a live lock file names, is refused as busy (EBUSY), as
+// a Windows port in use is. Nothing when it cannot be opened; the last
+// error tells why, naming the device.
 std::unique_ptr<TtyPort> OpenTtyPort(const std::filesystem::path& device,
                                      TtyPortOptions options = {});
 

@@ -98,7 +98,7 @@ struct SimulatedLine::State {
 
     void Fail(const std::shared_ptr<Operation>& op, DWORD code, std::string text) {
         op->status = Operation::Status::Failed;
-        op->error = {code, std::move(text)};
+        op->error = {ErrorKind::Win32, code, std::move(text)};
         if (op->event) op->event->Set();
         completed.notify_all();
     }
