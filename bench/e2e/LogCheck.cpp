@@ -38,8 +38,9 @@ LogComparison CompareWithRecord(const ReceiveLog& log, const std::filesystem::pa
     RecordReader reader(record);
     std::span<const std::uint8_t> pending = reader.Next();
     std::uint64_t position = 0;
-    for (std::size_t index = 0; index < log.EntryCount() && !result.firstDifference; ++index) {
-        std::span<const std::uint8_t> entry = log.Entry(index);
+    while (position < log.ByteCount() && !result.firstDifference) {
+        const ReceiveLog::Bytes run = log.BytesAt(position);
+        std::span<const std::uint8_t> entry = run.bytes;
         while (!entry.empty()) {
             if (pending.empty()) pending = reader.Next();
             if (pending.empty()) {
@@ -76,11 +77,10 @@ bool HexViewShowsLogEnd(const CommLogMemo& view, const ReceiveLog& log) {
     if (view.Mode() != dmHex || view.TextLength() != 3 * bytes) return false;
     const std::uint64_t tail = std::min(kTailBytes, bytes);
     std::vector<std::uint8_t> last;
-    for (std::size_t index = log.EntryCount(); index-- > 0 && last.size() < tail;) {
-        std::span<const std::uint8_t> entry = log.Entry(index);
-        last.insert(last.begin(), entry.begin(), entry.end());
+    while (last.size() < tail) {
+        const auto run = log.BytesAt(bytes - tail + last.size()).bytes;
+        last.insert(last.end(), run.begin(), run.end());
     }
-    last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(tail));
     const std::string expected = FormatLogEntry(last, dmHex);
     return view.TextRange(3 * (bytes - tail), 3 * bytes).toStdString() == expected;
 }

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "MonitorFrm/SaveProgress.h"
+
 namespace tarvik {
 
 namespace {
@@ -46,6 +48,10 @@ std::optional<QString> TQtDialogs::ChooseSaveFile(QWidget* parent) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
+}
+
+std::unique_ptr<TSaveProgress> TQtDialogs::StartSaveProgress(QWidget* parent) {
+    return std::make_unique<TQtSaveProgress>(parent);
 }
 
 }  // namespace tarvik

@@ -5,6 +5,8 @@
 // captioned with the application title.
 
 #include <QString>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -20,6 +22,17 @@ enum class MessageKind {
     Error,        // the standard exception display: stop icon, OK button
 };
 
+// The progress of one save of the log. The window reports after every piece
+// it writes; a dialog with the bytes written and a cancel button shows once the
+// save has run for about half a second.
+class TSaveProgress {
+  public:
+    virtual ~TSaveProgress() = default;
+    // `written` bytes are in the file and `done` (0 to 1) of the log is saved;
+    // false once the user asked to stop.
+    virtual bool Update(std::uint64_t written, double done) = 0;
+};
+
 class TDialogs {
   public:
     virtual ~TDialogs() = default;
@@ -28,6 +41,8 @@ class TDialogs {
     virtual bool ShowMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
     // Runs the log's save dialog; the chosen file, or nothing when cancelled.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent) = 0;
+    // The progress of a save that starts now.
+    virtual std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) = 0;
 };
 
 // QMessageBox and QFileDialog.
@@ -35,6 +50,7 @@ class TQtDialogs : public TDialogs {
   public:
     bool ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent) override;
+    std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) override;
 };
 
 }  // namespace tarvik

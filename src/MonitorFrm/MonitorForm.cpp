@@ -36,7 +36,7 @@ TMonitorFormEnvironment DefaultMonitorFormEnvironment() {
 }
 
 TMonitorForm::TMonitorForm(TMonitorFormEnvironment environment, QWidget* parent)
-    : QWidget(parent), environment_(std::move(environment)) {
+    : QWidget(parent), environment_(std::move(environment)), FLog(environment_.log) {
     if (!environment_.dialogs) environment_.dialogs = std::make_shared<TQtDialogs>();
     if (!environment_.createEngine) {
         environment_.createEngine = [engine = environment_.engine](int port,

@@ -45,6 +45,8 @@ struct TMonitorFormEnvironment {
     std::filesystem::path dosdevicesParent;  // where dosdevices/comN links are looked up
     EngineEnvironment engine;
     std::shared_ptr<TDialogs> dialogs;
+    // Where the receive log keeps what passes its memory budget.
+    ReceiveLog::Options log;
     // Creates the engine of one monitoring run; may throw std::system_error.
     std::function<TMonitorThread*(int port, const LineSettings&, WindowHandle)> createEngine;
 };
@@ -217,6 +219,8 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     bool FromCurrentEngine(const TMessage& message) const;
 
     void AppendLogEntry();
+    void ShowLogFault();
+    void SaveLogTo(const QString& path);
     TLogDisplayMode DisplayMode() const;
     void SetStatusText(const QString& text);
     bool ListsSelected() const;
@@ -233,6 +237,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
 
     TMonitorThread* FThread = nullptr;
     ReceiveLog FLog;
+    TempFileFault shownLogFault_ = TempFileFault::None;
     std::array<std::string, 4> FMemories;
 };
 

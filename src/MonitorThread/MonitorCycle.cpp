@@ -128,6 +128,11 @@ MonitorCycle::WaitResult MonitorCycle::CheckWait() {
 
 const ReceivedChunk& MonitorCycle::ReadChunk() {
     const DWORD count = status_.cbInQue;
+    // A burst's buffer is not kept for the rest of the run: one far larger
+    // than this chunk is given back first.
+    constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+    if (chunk_.bytes.capacity() > std::max<std::size_t>(kKeptCapacity, 4 * std::size_t{count}))
+        std::vector<std::uint8_t>().swap(chunk_.bytes);
     chunk_.bytes.resize(count);
     DWORD transferred = 0;
     if (port_.ReadFile(chunk_.bytes.data(), count, transferred, readRecord_) ||

@@ -2,62 +2,118 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace tarvik {
 
-namespace {
+ReceiveLog::ReceiveLog() : ReceiveLog(Options{}) {}
 
-// Small chunks share blocks of this size; a chunk larger than kOwnBlockAbove
-// gets a block of its exact size, so a block never wastes more than that much
-// at its end when the next chunk does not fit any more.
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-constexpr std::size_t kOwnBlockAbove = std::size_t{64} << 10;
+ReceiveLog::ReceiveLog(Options options) : options_(std::move(options)) {}
 
-}  // namespace
+ReceiveLog::~ReceiveLog() = default;
 
 void ReceiveLog::Append(std::span<const std::uint8_t> chunk) {
-    std::uint8_t* data = chunk.empty() ? nullptr : Reserve(chunk.size());
-    if (data != nullptr) std::memcpy(data, chunk.data(), chunk.size());
-    entries_.push_back(EntryRef{data, bytes_});
-    bytes_ += chunk.size();
+    starts_.push_back(bytes_);
+    while (!chunk.empty()) {
+        const std::size_t used = static_cast<std::size_t>(bytes_ % options_.blockSize);
+        const std::size_t take = std::min(chunk.size(), options_.blockSize - used);
+        std::memcpy(Room(), chunk.data(), take);
+        bytes_ += take;
+        chunk = chunk.subspan(take);
+    }
+    MoveOldBlocksToFile();
 }
 
-std::uint8_t* ReceiveLog::Reserve(std::size_t size) {
-    if (size > kOwnBlockAbove) {
-        blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
-        return blocks_.back().get();
+// Where the next byte goes: a new block when the last one is full.
+std::uint8_t* ReceiveLog::Room() {
+    const std::size_t used = static_cast<std::size_t>(bytes_ % options_.blockSize);
+    if (used == 0)
+        blocks_.push_back(std::make_shared_for_overwrite<std::uint8_t[]>(options_.blockSize));
+    return blocks_.back().get() + used;
+}
+
+// Full blocks beyond the budget go to the file, oldest first. A failure leaves
+// the block in memory and stops further tries until the log is cleared.
+void ReceiveLog::MoveOldBlocksToFile() {
+    const std::size_t budgetBlocks =
+        std::max<std::size_t>(options_.memoryBudget / options_.blockSize, 1);
+    while (fault_ == TempFileFault::None && blocks_.size() - firstInMemory_ > budgetBlocks) {
+        if (!file_) {
+            file_ = options_.createFile();
+            if (!file_) {
+                fault_ = TempFileFault::NoFolder;
+                return;
+            }
+        }
+        const std::uint64_t offset = std::uint64_t{firstInMemory_} * options_.blockSize;
+        fault_ = file_->Write(offset, {blocks_[firstInMemory_].get(), options_.blockSize});
+        if (fault_ != TempFileFault::None) return;
+        blocks_[firstInMemory_++].reset();
     }
-    if (size > freeSize_) {
-        blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize));
-        free_ = blocks_.back().get();
-        freeSize_ = kBlockSize;
-    }
-    std::uint8_t* data = free_;
-    free_ += size;
-    freeSize_ -= size;
-    return data;
 }
 
 void ReceiveLog::Clear() {
-    std::deque<EntryRef>().swap(entries_);
-    std::vector<std::unique_ptr<std::uint8_t[]>>().swap(blocks_);
-    free_ = nullptr;
-    freeSize_ = 0;
+    std::deque<std::uint64_t>().swap(starts_);
+    std::vector<Block>().swap(blocks_);
+    cache_.clear();
+    file_.reset();
     bytes_ = 0;
+    firstInMemory_ = 0;
+    fault_ = TempFileFault::None;
 }
 
-std::span<const std::uint8_t> ReceiveLog::Entry(std::size_t index) const {
-    const std::uint64_t end = index + 1 < entries_.size() ? entries_[index + 1].start : bytes_;
-    return {entries_[index].data, static_cast<std::size_t>(end - entries_[index].start)};
+std::vector<std::uint8_t> ReceiveLog::Entry(std::size_t index) const {
+    const std::uint64_t end = index + 1 < starts_.size() ? starts_[index + 1] : bytes_;
+    std::vector<std::uint8_t> entry;
+    entry.reserve(static_cast<std::size_t>(end - starts_[index]));
+    for (std::uint64_t at = starts_[index]; at < end;) {
+        const auto run = BytesAt(at).bytes;
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), end - at));
+        entry.insert(entry.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(take));
+        at += take;
+    }
+    return entry;
 }
 
 std::size_t ReceiveLog::EntryAt(std::uint64_t position) const {
-    if (position >= bytes_) return entries_.size();
+    if (position >= bytes_) return starts_.size();
     // The last entry that starts at or before `position` is the non-empty one
     // holding it: empty entries before it share its start.
-    auto after = std::upper_bound(entries_.begin(), entries_.end(), position,
-                                  [](std::uint64_t p, const EntryRef& e) { return p < e.start; });
-    return static_cast<std::size_t>(after - entries_.begin()) - 1;
+    auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
+    return static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
+ReceiveLog::Bytes ReceiveLog::BytesAt(std::uint64_t position) const {
+    if (position >= bytes_) return {};
+    const auto index = static_cast<std::size_t>(position / options_.blockSize);
+    const auto offset = static_cast<std::size_t>(position % options_.blockSize);
+    const std::uint64_t blockStart = position - offset;
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(options_.blockSize, bytes_ - blockStart));
+    std::shared_ptr<const std::uint8_t[]> data =
+        index >= firstInMemory_ ? blocks_[index] : FileBlock(index);
+    return {data, std::span(data.get() + offset, size - offset)};
+}
+
+std::shared_ptr<const std::uint8_t[]> ReceiveLog::FileBlock(std::size_t index) const {
+    const auto cached = std::find_if(cache_.begin(), cache_.end(),
+                                     [index](const CachedBlock& c) { return c.index == index; });
+    if (cached != cache_.end()) {
+        CachedBlock found = *cached;
+        cache_.erase(cached);
+        cache_.push_front(found);
+        return found.data;
+    }
+    auto data = std::make_shared_for_overwrite<std::uint8_t[]>(options_.blockSize);
+    if (!file_->Read(std::uint64_t{index} * options_.blockSize, {data.get(), options_.blockSize}))
+        throw std::runtime_error("受信ログの一時ファイルを読み出せません");
+    cache_.push_front({index, data});
+    if (cache_.size() > kCachedBlocks) cache_.pop_back();
+    return data;
+}
+
+std::uint64_t ReceiveLog::BytesInFile() const {
+    return std::uint64_t{firstInMemory_} * options_.blockSize;
 }
 
 }  // namespace tarvik

@@ -6,38 +6,22 @@ namespace tarvik {
 
 LogByteStream::LogByteStream(const ReceiveLog& log, std::uint64_t position)
     : log_(&log),
-      entry_(log.EntryAt(position)),
-      position_(std::min<std::uint64_t>(position, log.ByteCount())) {
-    if (entry_ == log.EntryCount()) return;
-    const auto entry = log.Entry(entry_);
-    cur_ = entry.data() + (position_ - log.EntryStart(entry_));
-    end_ = entry.data() + entry.size();
-}
+      position_(std::min<std::uint64_t>(position, log.ByteCount())),
+      run_(log.BytesAt(position_)) {}
 
 int LogByteStream::PeekSecond() const {
-    if (end_ - cur_ > 1) return cur_[1];
-    for (std::size_t e = entry_ + 1; e < log_->EntryCount(); ++e) {
-        const auto entry = log_->Entry(e);
-        if (!entry.empty()) return entry.front();
-    }
-    return -1;
+    if (run_.bytes.size() > 1) return run_.bytes[1];
+    const auto next = log_->BytesAt(position_ + 1).bytes;
+    return next.empty() ? -1 : next.front();
 }
 
 void LogByteStream::Advance(std::size_t count) {
-    while (count > 0 && cur_ != end_) {
-        const auto step = std::min(count, static_cast<std::size_t>(end_ - cur_));
-        cur_ += step;
+    while (count > 0 && !run_.bytes.empty()) {
+        const auto step = std::min(count, run_.bytes.size());
+        run_.bytes = run_.bytes.subspan(step);
         position_ += step;
         count -= step;
-        SettleOnByte();
-    }
-}
-
-void LogByteStream::SettleOnByte() {
-    while (cur_ == end_ && entry_ + 1 < log_->EntryCount()) {
-        const auto entry = log_->Entry(++entry_);
-        cur_ = entry.data();
-        end_ = entry.data() + entry.size();
+        if (run_.bytes.empty()) run_ = log_->BytesAt(position_);
     }
 }
 

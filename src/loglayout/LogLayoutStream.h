@@ -1,7 +1,7 @@
 #pragma once
 
-// Reads the receive log's bytes in order from any position, across the
-// boundaries of its entries (which are invisible in every rendering).
+// Reads the receive log's bytes in order from any position, a run at a time
+// (entry boundaries are invisible in every rendering).
 
 #include <cstddef>
 #include <cstdint>
@@ -16,24 +16,20 @@ class LogByteStream {
     LogByteStream(const ReceiveLog& log, std::uint64_t position);
 
     std::uint64_t Position() const { return position_; }
-    bool AtEnd() const { return cur_ == end_; }
+    bool AtEnd() const { return run_.bytes.empty(); }
     // The byte at Position(); only when not AtEnd().
-    std::uint8_t Peek() const { return *cur_; }
+    std::uint8_t Peek() const { return run_.bytes.front(); }
     // The byte after Peek(), or -1 when the log ends before it.
     int PeekSecond() const;
-    // The bytes from Position() to the end of their entry.
-    std::span<const std::uint8_t> Run() const { return {cur_, end_}; }
+    // The bytes from Position() on that the log holds together.
+    std::span<const std::uint8_t> Run() const { return run_.bytes; }
     // Moves on by `count` bytes, at most to the end of the log.
     void Advance(std::size_t count);
 
   private:
-    void SettleOnByte();
-
     const ReceiveLog* log_;
-    std::size_t entry_;
-    const std::uint8_t* cur_ = nullptr;
-    const std::uint8_t* end_ = nullptr;
     std::uint64_t position_;
+    ReceiveLog::Bytes run_;
 };
 
 }  // namespace tarvik

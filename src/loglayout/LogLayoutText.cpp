@@ -19,7 +19,7 @@ void TextLayout::SetColumns(int columns) {
 }
 
 void TextLayout::Reset() {
-    std::vector<Checkpoint>{Checkpoint{0, 0}}.swap(checkpoints_);
+    std::deque<Checkpoint>{Checkpoint{0, 0}}.swap(checkpoints_);
     end_ = Place{};
     pending_ = false;
     Extend();

@@ -7,6 +7,7 @@
 // row, which is kept with its byte and character offset.
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -60,7 +61,9 @@ class TextLayout final : public LogLayout {
 
     const ReceiveLog* log_;
     std::uint64_t columns_ = 1;
-    std::vector<Checkpoint> checkpoints_;
+    // A deque: a log of gigabytes has millions of checkpoints, and a vector would
+    // double its memory and copy them all on the window thread as it grows.
+    std::deque<Checkpoint> checkpoints_;
     Place end_;             // after the last unit laid out
     bool pending_ = false;  // one byte at the end waits for the next one to be read
 };

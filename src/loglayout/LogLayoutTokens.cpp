@@ -22,7 +22,7 @@ TokenColumns::TokenColumns(TLogDisplayMode mode) : uniform_(mode == dmHex) {
 void TokenColumns::Clear() {
     bytes_ = 0;
     columns_ = 0;
-    std::vector<std::uint64_t>().swap(stepColumns_);
+    std::deque<std::uint64_t>().swap(stepColumns_);
 }
 
 void TokenColumns::Extend(const ReceiveLog& log) {

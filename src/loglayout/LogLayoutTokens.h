@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "loglayout/LogLayout.h"
@@ -39,7 +40,7 @@ class TokenColumns {
     std::array<std::uint8_t, 256> widths_{};
     std::uint64_t bytes_ = 0;
     std::uint64_t columns_ = 0;
-    std::vector<std::uint64_t> stepColumns_;
+    std::deque<std::uint64_t> stepColumns_;  // grows without copying, as the text checkpoints
 };
 
 class TokenLayout final : public LogLayout {

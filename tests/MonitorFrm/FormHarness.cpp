@@ -29,6 +29,7 @@ TMonitorFormEnvironment FormTest::Environment() {
     environment.settingsFolder = folder_.path().toStdString();
     environment.dosdevicesParent = folder_.path().toStdString();
     environment.dialogs = dialogs_;
+    environment.log = logOptions_;
     environment.engine.openPort = [line = line_, present = portPresent_,
                                    opens = opens_](std::string_view) {
         ++*opens;

@@ -39,6 +39,7 @@ class FormTest : public ::testing::Test {
     std::vector<comm::sim::JournalEntry> Calls(comm::sim::Call call) const;
 
     QTemporaryDir folder_;
+    ReceiveLog::Options logOptions_;
     std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<comm::sim::SimulatedLine> line_ = std::make_shared<comm::sim::SimulatedLine>();
     std::shared_ptr<std::atomic<bool>> portPresent_ = std::make_shared<std::atomic<bool>>(true);

@@ -3,9 +3,11 @@
 
 #include <QPushButton>
 #include <QTabBar>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "../platform/tempfile/SmallFileSystem.h"
 #include "FormHarness.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "MonitorThread/CommMessages.h"
@@ -141,6 +143,109 @@ TEST_F(LogTest, SaveFailuresReachTheExceptionDisplay) {
     EXPECT_EQ(dialogs_->shown[1],
               (ShownMessage{MessageKind::Error, U("ストリームへの書き込みエラー.")}));
     EXPECT_EQ(form_->Log().ByteCount(), 4096u);
+}
+
+Bytes Pattern(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+// A log whose memory holds little, so most of it is read back from its file.
+class LogOverFileTest : public LogTest {
+  protected:
+    void SetUp() override {
+        logOptions_.blockSize = 4096;
+        logOptions_.memoryBudget = 3 * 4096;
+        const std::filesystem::path files = folder_.path().toStdString();
+        logOptions_.createFile = [files] { return CreateTempFile({files}); };
+        LogTest::SetUp();
+    }
+};
+
+TEST_F(LogOverFileTest, SavingInEachModeWritesWhatAnInMemoryLogWrites) {
+    Start();
+    const Bytes bytes = Pattern(100000);
+    Receive(bytes);
+    ASSERT_GT(form_->Log().BytesInFile(), 90000u);
+    for (const auto mode : {dmHex, dmCharacter, dmText}) {
+        form_->TabControl->setCurrentIndex(static_cast<int>(mode));
+        EXPECT_EQ(form_->CommLogMemo->Text(), Rendering(bytes, mode)) << mode;
+        dialogs_->saveFiles.push_back(Path("log.txt"));
+        form_->SaveButton->click();
+        EXPECT_EQ(ReadFile(Path("log.txt")), Rendering(bytes, mode)) << mode;
+    }
+    EXPECT_TRUE(dialogs_->shown.empty());
+}
+
+TEST_F(LogOverFileTest, ClearWhileMonitoringLeavesOnlyLaterChunks) {
+    Start();
+    Receive(Pattern(50000));
+    form_->ClearButton->click();
+    EXPECT_EQ(form_->Log().BytesInFile(), 0u);
+    const Bytes later = {0x43, 0x44};
+    Receive(later);
+    EXPECT_EQ(form_->CommLogMemo->Text(), "43 44 ");
+}
+
+// A save reports its progress after every piece; cancelling one removes the
+// file it had begun and says so.
+TEST_F(LogTest, LongSavesReportProgressAndACancelledOneLeavesNoFile) {
+    Start();
+    const Bytes bytes = Pattern(std::size_t{3} << 20);
+    Receive(bytes);
+    dialogs_->saveFiles = {Path("whole.txt"), Path("cancelled.txt")};
+    form_->SaveButton->click();
+    EXPECT_EQ(ReadFile(Path("whole.txt")), Rendering(bytes, dmHex));
+    ASSERT_GE(dialogs_->progress.size(), 2u);
+    for (std::size_t i = 1; i < dialogs_->progress.size(); ++i) {
+        EXPECT_GT(dialogs_->progress[i].written, dialogs_->progress[i - 1].written);
+        EXPECT_GT(dialogs_->progress[i].done, dialogs_->progress[i - 1].done);
+    }
+    EXPECT_TRUE(dialogs_->shown.empty());
+
+    dialogs_->progress.clear();
+    dialogs_->cancelAtReport = 1;
+    form_->SaveButton->click();
+    EXPECT_FALSE(std::filesystem::exists(Path("cancelled.txt").toStdString()));
+    EXPECT_EQ(dialogs_->progress.size(), 1u);
+    ASSERT_EQ(dialogs_->shown.size(), 1u);
+    EXPECT_EQ(dialogs_->shown[0],
+              (ShownMessage{MessageKind::Information,
+                            U("保存を中止しました。書きかけのファイルは削除しました")}));
+    EXPECT_EQ(form_->Log().ByteCount(), bytes.size());
+}
+
+class LogFileFaultTest : public LogTest {
+  protected:
+    void SetUp() override {
+        logOptions_.blockSize = 64 << 10;
+        logOptions_.memoryBudget = 128 << 10;
+    }
+    void ReceiveAndCheck(const char* status) {
+        LogTest::SetUp();
+        Start();
+        const Bytes bytes = Pattern(std::size_t{2} << 20);
+        Receive(bytes);
+        EXPECT_EQ(form_->StatusText(), U(status));
+        EXPECT_EQ(form_->CommLogMemo->Text(), Rendering(bytes, dmHex));
+    }
+};
+
+TEST_F(LogFileFaultTest, NoPlaceForTheFileKeepsTheLogInMemoryAndSaysSo) {
+    logOptions_.createFile = [] { return CreateTempFile({"/dev/null/not-a-folder"}); };
+    ReceiveAndCheck("一時ファイルを作成できないため、受信ログをメモリに保持しています");
+}
+
+TEST_F(LogFileFaultTest, AFullDiskKeepsTheLogInMemoryAndSaysSo) {
+    testutil::SmallFileSystem small;
+    if (!small.Mounted())
+        GTEST_SKIP() << "mounting a 1 MiB tmpfs needs root (CAP_SYS_ADMIN): " << small.Error();
+    const auto folder = small.Folder();
+    logOptions_.createFile = [folder] { return CreateTempFile({folder}); };
+    ReceiveAndCheck("ディスクがいっぱいのため、受信ログをメモリに保持しています");
+    form_->ClearButton->click();
+    EXPECT_EQ(form_->Log().Fault(), TempFileFault::None);
 }
 
 }  // namespace

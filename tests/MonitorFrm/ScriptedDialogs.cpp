@@ -21,4 +21,24 @@ std::optional<QString> ScriptedDialogs::ChooseSaveFile(QWidget* /*parent*/) {
     return file;
 }
 
+namespace {
+
+class ScriptedProgress final : public TSaveProgress {
+  public:
+    explicit ScriptedProgress(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+    bool Update(std::uint64_t written, double done) override {
+        dialogs_.progress.push_back({written, done});
+        return dialogs_.progress.size() != dialogs_.cancelAtReport;
+    }
+
+  private:
+    ScriptedDialogs& dialogs_;
+};
+
+}  // namespace
+
+std::unique_ptr<TSaveProgress> ScriptedDialogs::StartSaveProgress(QWidget* /*parent*/) {
+    return std::make_unique<ScriptedProgress>(*this);
+}
+
 }  // namespace tarvik::test

@@ -19,14 +19,24 @@ struct ShownMessage {
     bool operator==(const ShownMessage&) const = default;
 };
 
+struct ProgressReport {
+    std::uint64_t written;
+    double done;
+};
+
 class ScriptedDialogs : public TDialogs {
   public:
     bool ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent) override;
+    std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) override;
 
     std::vector<ShownMessage> shown;
     std::deque<bool> answers;                      // Yes or No, one per question
     std::deque<std::optional<QString>> saveFiles;  // a file, or cancel
+    // Every progress report of every save, and the report (counted from 1)
+    // at which the user presses cancel; 0 never.
+    std::vector<ProgressReport> progress;
+    std::size_t cancelAtReport = 0;
     // Runs while a box is open, as the box's own loop would run.
     std::function<void(const ShownMessage&)> whileOpen;
 };

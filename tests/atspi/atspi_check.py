@@ -312,8 +312,11 @@ def answer_box(window, checks, what, message, buttons, answer):
 def start_on_missing_port(window, checks):
     window.press("監視開始")
     answer_box(window, checks, "the warning box", ABORT_MESSAGE, ["OK"], "OK")
-    checks.expect(window.status_text() == STATUS_OPEN_FAILED,
-                  f"status bar reads {window.status_text()!r}, not {STATUS_OPEN_FAILED!r}")
+    # The fixed text first, then the reason in full-width parentheses.
+    status = window.status_text()
+    checks.expect(status.startswith(STATUS_OPEN_FAILED + "（")
+                  and status.endswith(": デバイスがありません (ENOENT)）"),
+                  f"status bar reads {status!r}, not {STATUS_OPEN_FAILED!r} with the reason")
     check_control_state(window, checks, running=False)
 
 

@@ -22,6 +22,7 @@
 #include "FormHarness.h"
 #include "LinkedPseudoTerminal.h"
 #include "MonitorFrm/CSpinEdit.h"
+#include "MonitorFrm/CountFormat.h"
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "logformat/LogFormat.h"
@@ -183,7 +184,9 @@ TEST_F(PtyStatusText, AVanishedDeviceSaysSoAndItsCountsGoToZero) {
     StartOn(line_end_.Port());
     AwaitCycles();
     line_end_.Write(Bytes(3000, 'x'));
-    ASSERT_TRUE(WaitUntil([&] { return form_->RBuffBytesPanel->text() != "0"; }));
+    // The far end goes once the port has taken every byte in and the panel
+    // counts them; the engine reads them right after that report.
+    ASSERT_TRUE(WaitUntil([&] { return form_->RBuffBytesPanel->text() == FormatCount(3000); }));
     line_end_.HangUp();
     const QString gone = U("デバイスが応答しません。取り外された可能性があります (EIO)");
     ASSERT_TRUE(WaitUntil([&] { return form_->StatusText() == gone; }))

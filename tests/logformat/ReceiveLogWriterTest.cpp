@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -34,20 +35,57 @@ TEST(WriteLogRendering, EmptyLogWritesNothing) {
     for (auto mode : {dmHex, dmCharacter, dmText}) EXPECT_EQ(Written(log, mode), "");
 }
 
+ReceiveLog::Options OverFile() {
+    ReceiveLog::Options options;
+    options.blockSize = 4096 + 7;
+    options.memoryBudget = 3 * options.blockSize;
+    options.createFile = [] { return CreateTempFile({std::filesystem::temp_directory_path()}); };
+    return options;
+}
+
 // Entries larger than the pieces the writer renders at a time, and many small
-// ones: the file is the concatenation of the renderings, in every mode.
+// ones, kept in memory or mostly in the log's file: the file is the
+// concatenation of the renderings, in every mode.
 TEST(WriteLogRendering, LargeLogEqualsConcatenatedRenderings) {
-    ReceiveLog log;
-    Bytes big(300000);
-    for (std::size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
-    log.Append(big);
-    for (int i = 0; i < 500; ++i) log.Append(Bytes{static_cast<std::uint8_t>(i), 0x0D, 0x0A});
+    for (bool overFile : {false, true}) {
+        ReceiveLog log(overFile ? OverFile() : ReceiveLog::Options{});
+        Bytes big(300000);
+        for (std::size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
+        log.Append(big);
+        for (int i = 0; i < 500; ++i) log.Append(Bytes{static_cast<std::uint8_t>(i), 0x0D, 0x0A});
+        EXPECT_EQ(log.BytesInFile() > 0, overFile);
+        for (auto mode : {dmHex, dmCharacter, dmText}) {
+            std::string expected;
+            for (std::size_t i = 0; i < log.EntryCount(); ++i)
+                expected += FormatLogEntry(log.Entry(i), mode);
+            EXPECT_EQ(Written(log, mode), expected) << mode << " over file " << overFile;
+        }
+    }
+}
+
+// Step by step, as a save that shows its progress writes: the same bytes, the
+// counts move forward, and bytes appended meanwhile are not part of the save.
+TEST(LogRenderingWriter, StepsWriteTheLogAsItWasWhenTheSaveBegan) {
+    ReceiveLog log(OverFile());
+    Bytes bytes(100000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13);
+    log.Append(bytes);
     for (auto mode : {dmHex, dmCharacter, dmText}) {
-        std::string expected;
-        for (std::size_t i = 0; i < log.EntryCount(); ++i)
-            expected += FormatLogEntry(log.Entry(i), mode);
-        EXPECT_EQ(Written(log, mode), expected) << mode;
+        std::ostringstream out;
+        LogRenderingWriter writer(log, mode, out);
+        std::uint64_t before = 0;
+        while (!writer.Done()) {
+            ASSERT_TRUE(writer.Step(7000));
+            EXPECT_GT(writer.LogBytesDone(), before);
+            before = writer.LogBytesDone();
+            log.Append(Bytes{0x41});
+        }
+        EXPECT_EQ(writer.LogBytesTotal(), bytes.size());
+        EXPECT_EQ(out.str(), FormatLogEntry(bytes, mode)) << mode;
+        EXPECT_EQ(writer.Written(), out.str().size());
+        log.Clear();
+        log.Append(bytes);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "LogLayoutTestSupport.h"
 
+#include <filesystem>
+
 #include "logformat/LogFormat.h"
 
 namespace tarvik::test {
@@ -8,6 +10,14 @@ Bytes AllByteValues() {
     Bytes bytes(256);
     for (int b = 0; b < 256; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
     return bytes;
+}
+
+ReceiveLog::Options LogOverFile() {
+    ReceiveLog::Options options;
+    options.blockSize = 37;
+    options.memoryBudget = 3 * options.blockSize;
+    options.createFile = [] { return CreateTempFile({std::filesystem::temp_directory_path()}); };
+    return options;
 }
 
 void AppendInRandomChunks(ReceiveLog& log, const Bytes& bytes, std::mt19937& random) {

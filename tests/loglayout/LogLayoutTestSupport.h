@@ -16,6 +16,10 @@ namespace tarvik::test {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes AllByteValues();
+// A log whose blocks are a few dozen bytes and whose memory holds only a few of
+// them, so that most of a test's bytes are read back from its file and
+// characters, line breaks and tokens straddle block boundaries.
+ReceiveLog::Options LogOverFile();
 // Splits `bytes` into chunks of random sizes (empty ones included) and appends
 // them to `log`.
 void AppendInRandomChunks(ReceiveLog& log, const Bytes& bytes, std::mt19937& random);

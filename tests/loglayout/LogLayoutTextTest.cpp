@@ -145,9 +145,10 @@ class TextLayoutLongTest : public ::testing::TestWithParam<int> {
         std::mt19937 random(static_cast<unsigned>(GetParam()));
         bytes_ = Cp932Text(400);
         AppendInRandomChunks(log_, bytes_, random);
+        ASSERT_GT(log_.BytesInFile(), bytes_.size() / 2);
     }
     Bytes bytes_;
-    ReceiveLog log_;
+    ReceiveLog log_{LogOverFile()};
 };
 
 TEST_P(TextLayoutLongTest, TextIsTheDecodedLog) {
@@ -183,7 +184,7 @@ TEST_P(TextLayoutLongTest, RowsOffsetsAndTextAgree) {
 }
 
 TEST_P(TextLayoutLongTest, ExtendingChunkByChunkEqualsLayingOutAtOnce) {
-    ReceiveLog growing;
+    ReceiveLog growing(LogOverFile());
     const auto layout = MakeLogLayout(growing, dmText, GetParam());
     for (std::size_t i = 0; i < log_.EntryCount(); ++i) {
         growing.Append(log_.Entry(i));
@@ -204,7 +205,7 @@ TEST(TextLayout, LongEntryLaysOutAsByteByByte) {
         Bytes bytes(shift, 'A');
         for (int i = 0; i < 3000; ++i)
             bytes.insert(bytes.end(), {0x82, 0xA0, 0x0D, 0x0A, 'B', 0x82});
-        ReceiveLog whole;
+        ReceiveLog whole(LogOverFile());
         whole.Append(bytes);
         ReceiveLog single;
         for (const std::uint8_t byte : bytes) single.Append(Bytes{byte});

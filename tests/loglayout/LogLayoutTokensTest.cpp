@@ -25,8 +25,9 @@ class TokenLayoutTest : public ::testing::TestWithParam<TokenCase> {
             bytes.insert(bytes.end(), all.begin(), all.end());
         }
         AppendInRandomChunks(log_, bytes, random);
+        ASSERT_GT(log_.BytesInFile(), bytes.size() / 2);
     }
-    ReceiveLog log_;
+    ReceiveLog log_{LogOverFile()};
 };
 
 TEST_P(TokenLayoutTest, TextIsTheRenderingOfEveryEntry) {
@@ -61,7 +62,7 @@ TEST_P(TokenLayoutTest, RowsCutTheLineByColumn) {
 }
 
 TEST_P(TokenLayoutTest, ExtendingChunkByChunkEqualsLayingOutAtOnce) {
-    ReceiveLog growing;
+    ReceiveLog growing(LogOverFile());
     const auto layout = MakeLogLayout(growing, GetParam().mode, GetParam().columns);
     for (std::size_t i = 0; i < log_.EntryCount(); ++i) {
         growing.Append(log_.Entry(i));

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -69,7 +70,10 @@ void CommLogMemo::SetLog(const ReceiveLog* log) {
 void CommLogMemo::SetMode(TLogDisplayMode mode) {
     mode_ = mode;
     layout_ = layouts_[mode_].get();
-    if (layout_) FitLayoutToWidth(mode_);
+    if (layout_) {
+        FitLayoutToWidth(mode_);
+        layout_->Extend();
+    }
     ScrollToEnd();
 }
 
@@ -96,13 +100,23 @@ void CommLogMemo::LogAppended() {
     const std::uint64_t from = mode_ == dmText && before > 0 ? before - 1 : before;
     const bool tellAssistants = QAccessible::isActive();
     const QString replaced = tellAssistants ? TextRange(from, before) : QString();
-    for (const auto& layout : layouts_) layout->Extend();
+    layout_->Extend();
+    if (!catchUpQueued_) {
+        catchUpQueued_ = true;
+        QTimer::singleShot(0, this, [this] { CatchUpHiddenLayouts(); });
+    }
     if (tellAssistants) {
         QAccessibleTextUpdateEvent changed(this, ClampToInt(from), replaced,
                                            TextRange(from, TextLength()));
         QAccessible::updateAccessibility(&changed);
     }
     ScrollToEnd();
+}
+
+void CommLogMemo::CatchUpHiddenLayouts() {
+    catchUpQueued_ = false;
+    if (!layout_) return;
+    for (const auto& layout : layouts_) layout->Extend();
 }
 
 void CommLogMemo::LogCleared() {
@@ -123,8 +137,11 @@ void CommLogMemo::ScrollToEnd() {
 std::string CommLogMemo::Text() const {
     std::string text;
     if (log_ == nullptr) return text;
-    for (std::size_t i = 0; i < log_->EntryCount(); ++i)
-        AppendLogEntry(text, log_->Entry(i), mode_);
+    for (std::uint64_t at = 0; at < log_->ByteCount();) {
+        const auto run = log_->BytesAt(at).bytes;
+        AppendLogEntry(text, run, mode_);
+        at += run.size();
+    }
     return text;
 }
 

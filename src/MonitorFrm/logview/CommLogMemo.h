@@ -75,6 +75,10 @@ class CommLogMemo : public QAbstractScrollArea {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    // The layouts of the modes not shown follow the log once the window's
+    // queue is free, so a chunk's handling (during which the engine waits)
+    // costs only the shown mode's layout.
+    void CatchUpHiddenLayouts();
     void FitLayoutToWidth(TLogDisplayMode mode);
     void FitLayoutsToWidth();
     void UpdateMetrics();
@@ -100,6 +104,7 @@ class CommLogMemo : public QAbstractScrollArea {
     std::array<std::unique_ptr<LogLayout>, 3> layouts_;  // by mode
     std::array<int, 3> layoutColumns_{};                 // the width each was laid out for
     LogLayout* layout_ = nullptr;                        // the one of the current mode
+    bool catchUpQueued_ = false;
     std::uint64_t anchor_ = 0;
     std::uint64_t caret_ = 0;
     int columnWidth_ = 8;

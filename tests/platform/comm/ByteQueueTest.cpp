@@ -39,6 +39,22 @@ TEST(ByteQueue, KeepsOrderAcrossWrapsAndGrowthAndStopsAtItsLimit) {
     }
 }
 
+// Blocks come as bytes arrive and go as they are read: a large limit costs
+// nothing while the queue is empty.
+TEST(ByteQueue, HoldsMemoryOnlyForTheQueuedBytes) {
+    ByteQueue queue(std::size_t{1} << 30);
+    EXPECT_EQ(queue.Allocated(), 0u);
+    const std::vector<std::uint8_t> burst(5 * ByteQueue::kBlockSize + 100, 0x41);
+    ASSERT_EQ(queue.Append(burst), burst.size());
+    EXPECT_EQ(queue.Allocated(), 6 * ByteQueue::kBlockSize);
+    std::vector<std::uint8_t> out(3 * ByteQueue::kBlockSize);
+    ASSERT_EQ(queue.Take(out), out.size());
+    EXPECT_EQ(queue.Allocated(), 3 * ByteQueue::kBlockSize);
+    out.resize(burst.size());
+    EXPECT_EQ(queue.Take(out), burst.size() - 3 * ByteQueue::kBlockSize);
+    EXPECT_EQ(queue.Allocated(), 0u);
+}
+
 TEST(ByteQueue, ClearEmptiesIt) {
     ByteQueue queue(16);
     const std::uint8_t bytes[] = {1, 2, 3};
@@ -47,6 +63,7 @@ TEST(ByteQueue, ClearEmptiesIt) {
     std::uint8_t out[4] = {};
     EXPECT_EQ(queue.Take(out), 0u);
     EXPECT_EQ(queue.Room(), 16u);
+    EXPECT_EQ(queue.Allocated(), 0u);
 }
 
 }  // namespace

@@ -190,9 +190,6 @@ TEST_F(TtyPortSettings, SettingWhatWasReadChangesNothing) {
     EXPECT_TRUE(SameSettings(TtySettings(pty.SlaveFd()), before));
 }
 
-// XON/XOFF and parity checking as a user set them before the port was
-// opened (`stty ixon ixoff inpck start ^A stop ^B`) survive the engine's
-// settings.
 // The kernel never interprets XON/XOFF: whatever the tty's IXON and IXOFF
 // were, XON/XOFF starts off, as on a Windows driver, and the tty's flow
 // characters are inherited. Parity checking is inherited as it was.

@@ -28,9 +28,10 @@
 
 namespace tarvik::comm::posix {
 
-// Room for more than five seconds of the fastest pseudo-terminal burst; a
-// real line at 256000 bit/s fills it in more than five minutes.
-inline constexpr std::size_t kDefaultInputQueueLimit = 8u << 20;
+// Room for several seconds of the fastest pseudo-terminal (a few tens of MB/s),
+// so a cycle the window stretches never overflows it; the queue only takes the
+// memory of the bytes it holds.
+inline constexpr std::size_t kDefaultInputQueueLimit = std::size_t{256} << 20;
 
 struct TtyPortOptions {
     std::size_t inputQueueLimit = kDefaultInputQueueLimit;
