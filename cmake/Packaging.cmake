@@ -13,19 +13,6 @@ install(FILES ${packaging}/${TARVIK_APP_ID}.metainfo.xml
 install(FILES ${packaging}/tarvik.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The program loads Qt's Japanese translation from share/tarvik beside bin/
-# first, so the standard buttons read はい/いいえ without Qt's translation
-# package.
-find_package(Qt6 REQUIRED COMPONENTS Core)
-get_target_property(qmake Qt6::qmake IMPORTED_LOCATION)
-execute_process(COMMAND ${qmake} -query QT_INSTALL_TRANSLATIONS
-  OUTPUT_VARIABLE qt_translations OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(qt_japanese ${qt_translations}/qtbase_ja.qm)
-if(NOT EXISTS ${qt_japanese})
-  message(FATAL_ERROR "Qt's Japanese translation ${qt_japanese} is missing (qt6-translations-l10n)")
-endif()
-install(FILES ${qt_japanese} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik/translations)
-
 # Debian wants the licence as doc/<package>/copyright and a compressed
 # changelog; gzip -n keeps the package reproducible.
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tarvik)

@@ -26,6 +26,6 @@ echo "== Win32 smoke run under Wine"
 cc -shared -fPIC -O2 -Wall -Wextra -Werror -o "$build/libptymodemlines.so" \
   tests/win32/PtyModemLines.c -ldl
 timeout 300 bash -c 'wineboot -i && wineserver -w'
-timeout 120 python3 tests/win32/smoke_driver.py "$WINEPREFIX/dosdevices" \
-  "$PWD/$build/libptymodemlines.so" -- \
+# -B: no __pycache__ in the source tree.
+timeout 120 python3 -B tests/win32/smoke_driver.py "$PWD/$build/libptymodemlines.so" -- \
   timeout 90 wine "$build/mingw/tests/win32/win32_comm_smoke.exe"

@@ -41,7 +41,7 @@
 #include "PlainReader.h"
 #include "ProcessFigures.h"
 #include "app/TarvikApplication.h"
-#include "platform/comm/posix/ComPortNames.h"
+#include "platform/comm/CommPort.h"
 
 namespace {
 

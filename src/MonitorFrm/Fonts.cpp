@@ -21,12 +21,16 @@ QFont MakeFont(const QString& family, int pixels, bool bold = false, bool italic
 }  // namespace
 
 void InstallFontSubstitutions() {
+#ifdef Q_OS_WIN
+    // Windows has the faces the window names; a substitute would only hide them.
+#else
     QFont::insertSubstitutions(kProportionalGothic, QStringList{QStringLiteral("IPAPGothic"),
                                                                 QStringLiteral("IPAGothic")});
     QFont::insertSubstitutions(
         kFixedGothic, QStringList{QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
     QFont::insertSubstitutions(
         kVerdana, QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")});
+#endif
 }
 
 QFont WindowFont() {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The window's fonts. The faces it names are Windows fonts; each is mapped
-// to an installed face that looks alike, so that Japanese text never falls
-// back to a font with Chinese glyph shapes.
+// The window's fonts. The faces it names are Windows fonts; elsewhere each is
+// mapped to an installed face that looks alike, so that Japanese text never
+// falls back to a font with Chinese glyph shapes.
 
 #include <QFont>
 

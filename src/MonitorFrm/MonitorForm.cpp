@@ -21,7 +21,7 @@
 #include "MonitorFrm/PortDevice.h"
 #include "MonitorFrm/WindowAccessibility.h"
 #include "MonitorThread/CommMessages.h"
-#include "platform/comm/posix/ComPortNames.h"
+#include "platform/comm/CommPort.h"
 
 namespace tarvik {
 

@@ -1,23 +1,18 @@
 #include "MonitorFrm/PortDevice.h"
 
-#include <system_error>
+#include <string>
 
 #include "MonitorThread/LineSettings.h"
-#include "platform/comm/posix/ComPortNames.h"
+#include "platform/comm/CommPort.h"
 
 namespace tarvik {
 
 QString PortDeviceText(int number, const std::filesystem::path& dosdevicesParent) {
-    const QString name = QString::fromStdString(BuildPortName(number));
-    const auto device = comm::ResolveComPort(number, dosdevicesParent);
-    if (!device) return name + QString::fromUtf8(": デバイスなし");
-    // A dosdevices link is shown by the device it points to.
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::is_symlink(*device, error)
-                                             ? std::filesystem::read_symlink(*device, error)
-                                             : *device;
-    return name + QStringLiteral(" = ") +
-           QString::fromStdString((error ? *device : target).string());
+    const std::string name = BuildPortName(number);
+    const auto device = comm::PortDevice(name, dosdevicesParent);
+    const QString shownName = QString::fromStdString(name);
+    if (!device) return shownName + QString::fromUtf8(": デバイスなし");
+    return shownName + QStringLiteral(" = ") + QString::fromStdString(*device);
 }
 
 QString SettingsPlacesText(int number, const std::filesystem::path& settingsFile,

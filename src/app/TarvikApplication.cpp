@@ -1,26 +1,10 @@
 #include "app/TarvikApplication.h"
 
-#include <QLibraryInfo>
-
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/ExceptionDisplay.h"
 #include "MonitorFrm/Fonts.h"
 
 namespace tarvik {
-
-namespace {
-
-// The translation installed with the program comes first (share/tarvik
-// beside bin/, or a folder beside a copied executable), so that it speaks
-// Japanese without Qt's translation package; then Qt's own.
-QStringList TranslationFolders() {
-    const QString program = QCoreApplication::applicationDirPath();
-    return {program + QStringLiteral("/../share/tarvik/translations"),
-            program + QStringLiteral("/translations"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
-}
-
-}  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), dialogs_(std::make_shared<TQtDialogs>()) {
@@ -33,12 +17,9 @@ TApplication::TApplication(int& argc, char** argv)
     InstallFontSubstitutions();
     setFont(WindowFont());
     // The interface is Japanese whatever the user's locale: the standard
-    // buttons read はい and いいえ.
-    for (const QString& folder : TranslationFolders()) {
-        if (translator_.load(QStringLiteral("qtbase_ja"), folder)) {
-            installTranslator(&translator_);
-            break;
-        }
+    // buttons read はい and いいえ. The translation is built in (app/CMakeLists.txt).
+    if (translator_.load(QStringLiteral("qtbase_ja"), QStringLiteral(":/translations"))) {
+        installTranslator(&translator_);
     }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/comm/posix/ComPortNames.h"
+#include "platform/comm/CommPort.h"
 
 namespace tarvik::test {
 

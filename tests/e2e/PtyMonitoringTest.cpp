@@ -26,7 +26,6 @@
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "logformat/LogFormat.h"
 #include "platform/comm/CommPort.h"
-#include "platform/comm/posix/ComPortNames.h"
 #include "platform/comm/posix/DeviceHolders.h"
 
 extern char** environ;

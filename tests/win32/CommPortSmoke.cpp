@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -171,6 +172,20 @@ bool Opens() {
                         "an unmapped COM8 is refused as not found");
 }
 
+// What the window shows under the port field and where it keeps its
+// settings: the system's mapping of a port name (Wine maps COM5 to the
+// driver's pseudo-terminal) and the folder of this program.
+bool NamesDevicesAndFolder() {
+    const std::optional<std::string> com5 = PortDevice("COM5", {});
+    const std::filesystem::path folder = ExecutableFolder();
+    return Check(com5.has_value() && !com5->empty(), "COM5 maps to a device",
+                 com5.value_or("none")) &&
+           Check(!PortDevice("COM8", {}).has_value(), "an unmapped COM8 maps to no device") &&
+           Check(!PortDevice("", {}).has_value(), "an empty name maps to no device") &&
+           Check(std::filesystem::exists(folder / "win32_comm_smoke.exe"),
+                 "ExecutableFolder is this program's folder", folder.string());
+}
+
 // The members the smoke run sets, as text, to compare what was set with what
 // the port reads back.
 std::string SettingsText(const DCB& dcb) {
@@ -294,7 +309,7 @@ bool CancelEndsPendingOperations(CommPort& port, Records& records) {
 }
 
 bool RunSmoke() {
-    if (!Opens()) return false;
+    if (!NamesDevicesAndFolder() || !Opens()) return false;
     auto port = OpenCommPort("COM5");
     if (!CheckCall(port != nullptr, "COM5 opens")) return false;
     Records records;

@@ -2,13 +2,13 @@
 """Far end of the Win32 serial-port smoke run.
 
 Opens a pseudo-terminal, maps its slave as COM5 (and COM12, to reach the
-device namespace) through links in Wine's dosdevices folder, runs the given
+device namespace) through Wine's port list (wine_ports.py), runs the given
 command (the smoke program under Wine) with the modem-lines library preloaded,
 and answers the program's "DRIVER <request>" lines on the master side: it sends
 the byte patterns the program expects and checks the pattern the program
 writes. The patterns are those of CommPortSmoke.cpp.
 
-usage: smoke_driver.py DOSDEVICES PRELOAD_LIBRARY -- COMMAND...
+usage: smoke_driver.py PRELOAD_LIBRARY -- COMMAND...
 """
 
 import os
@@ -17,19 +17,13 @@ import subprocess
 import sys
 import time
 
+from wine_ports import map_com_ports
+
 RECEIVE_PATTERN = bytes(range(256))  # what the program reads
 TRANSMIT_PATTERN = bytes(reversed(range(256)))  # what the program writes
 FILLER = bytes([0x55] * 64)  # what the receive purge discards
 MARKER = bytes([0xA5, 0x00, 0xFF, 0x5A])  # what follows each purge
 TIMEOUT_SECONDS = 10
-
-
-def map_ports(dosdevices, device):
-    for name in ("com5", "com12"):
-        link = os.path.join(dosdevices, name)
-        if os.path.lexists(link):
-            os.unlink(link)
-        os.symlink(device, link)
 
 
 def read_exactly(master, count):
@@ -77,10 +71,10 @@ class Driver:
 
 
 def main():
-    dosdevices, preload = sys.argv[1], sys.argv[2]
+    preload = sys.argv[1]
     command = sys.argv[sys.argv.index("--") + 1:]
     master, slave = os.openpty()  # the slave stays open here, so the master never sees a hang-up
-    map_ports(dosdevices, os.ttyname(slave))
+    map_com_ports(["COM5", "COM12"], os.ttyname(slave))
     environment = dict(os.environ, LD_PRELOAD=preload)
     driver = Driver(master)
     passed_line = False

@@ -9,7 +9,10 @@
 // line for tests.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/comm/CommTypes.h"
@@ -59,5 +62,16 @@ class CommPort {
 // ComPortNames.h says) exclusively, for overlapped reading and writing.
 // Nothing when it cannot be opened (the last error tells why).
 std::unique_ptr<CommPort> OpenCommPort(std::string_view name);
+
+// The device the system maps port `name` to, as UTF-8 text, so that the user
+// sees what a port name stands for: on Linux the tty (a dosdevices/comn link
+// in `linkFolder` shown by where it points), on Windows the target of the DOS
+// device name (QueryDosDevice; `linkFolder` plays no part). Nothing when the
+// name stands for no device.
+std::optional<std::string> PortDevice(std::string_view name,
+                                      const std::filesystem::path& linkFolder);
+
+// The folder of the running executable; empty when it cannot be found.
+std::filesystem::path ExecutableFolder();
 
 }  // namespace tarvik::comm

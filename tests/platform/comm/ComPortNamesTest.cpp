@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/comm/CommPort.h"
 #include "platform/comm/posix/ComPortNames.h"
 
 namespace tarvik::comm {
@@ -80,6 +81,22 @@ TEST_F(ComPortNames, DosdevicesLinkComesFirst) {
 TEST_F(ComPortNames, NoProgramFolderMeansMachineDevicesOnly) {
     Device("ttyACM3");
     EXPECT_EQ(ResolveComPort(1, fs::path(), roots), roots.dev / "ttyACM3");
+}
+
+// What the window shows under the port field. Numbers this high stand for no
+// device of the machine, so only the links decide.
+TEST_F(ComPortNames, PortDeviceShowsWhereALinkPoints) {
+    fs::create_symlink("/dev/pts/7", Program() / "dosdevices" / "com250");
+    fs::create_symlink(roots.dev / "ttyUSB9", Program() / "dosdevices" / "com252");
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"COM250", "/dev/pts/7"},
+        {"com250", "/dev/pts/7"},
+        {"COM251", {}},
+        {"COM252", (roots.dev / "ttyUSB9").string()},
+        {"LPT1", {}},
+        {"", {}},
+    };
+    for (const auto& [name, device] : cases) EXPECT_EQ(PortDevice(name, Program()), device) << name;
 }
 
 TEST(ComPortNumber, ReadsComNames) {

@@ -115,12 +115,6 @@ std::optional<fs::path> ResolveComPort(int number, const fs::path& dosdevicesPar
     return ResolveComPort(number, dosdevicesParent, DeviceRoots{});
 }
 
-fs::path ExecutableFolder() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : executable.parent_path();
-}
-
 std::optional<int> ComPortNumber(std::string_view name) {
     constexpr std::string_view kPrefix = "com";
     if (name.size() <= kPrefix.size()) return std::nullopt;

@@ -33,9 +33,6 @@ std::optional<std::filesystem::path> ResolveComPort(int number,
 // The machine's serial devices in COM order (COM1 first).
 std::vector<std::filesystem::path> SerialDevices(const DeviceRoots& roots = {});
 
-// The folder of the running executable; empty when it cannot be found.
-std::filesystem::path ExecutableFolder();
-
 // The number of a port name "COMn" (any case, no leading zeros, n from 1);
 // nothing for any other name.
 std::optional<int> ComPortNumber(std::string_view name);

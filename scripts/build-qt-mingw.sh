@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds a static Qt for 64-bit Windows (MinGW-w64, posix threads) from
+# Debian's own qt6-base source package, with only what Tarvik uses: Core, Gui,
+# Widgets and the Windows platform plugin. The host tools (moc, rcc, uic) come
+# from Debian's Qt. The result goes into a cache folder outside the clone,
+# named by Qt version and a hash of the options; a complete folder (its stamp
+# file is written last) is left as it is.
+#
+# Prints the Qt install folder on its last line of output.
+# Environment: TARVIK_QT_CACHE (default /var/cache/tarvik), TARVIK_QT_JOBS
+# (default: number of cores).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+bash "$repo/scripts/install-deps-windows.sh" >&2
+
+cache=${TARVIK_QT_CACHE:-/var/cache/tarvik}
+jobs=${TARVIK_QT_JOBS:-$(nproc)}
+toolchain=$repo/cmake/mingw-w64.cmake
+
+# Desktop OpenGL stays on: without it the Windows platform plugin of 6.4.2
+# does not compile, and MinGW ships opengl32 anyway.
+options=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DBUILD_SHARED_LIBS=OFF
+  -DQT_HOST_PATH=/usr
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DQT_BUILD_EXAMPLES=OFF
+  -DQT_BUILD_TESTS=OFF
+  -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_sql=OFF
+  -DFEATURE_network=OFF
+  -DFEATURE_dbus=OFF
+  -DFEATURE_testlib=OFF
+  -DFEATURE_concurrent=OFF
+  -DFEATURE_xml=OFF
+  -DFEATURE_printsupport=OFF
+  -DFEATURE_opengl_desktop=ON
+)
+
+debian_version=$(apt-cache showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -n1)
+if [ -z "$debian_version" ]; then
+  echo "apt knows no source package qt6-base (is there a deb-src entry?)" >&2
+  exit 1
+fi
+upstream_version=${debian_version%%+*}
+upstream_version=${upstream_version%%-*}
+hash=$( (echo "$debian_version" && printf '%s\n' "${options[@]}" && cat "$toolchain") |
+  sha256sum | cut -c1-12)
+prefix=$cache/qt-$upstream_version-$hash
+stamp=$prefix/.tarvik-complete
+
+if [ -e "$stamp" ]; then
+  echo "Qt $upstream_version for MinGW is already built" >&2
+  echo "$prefix"
+  exit 0
+fi
+
+# The work folder is kept after a failure, so that a second run resumes the
+# build where it stopped; it is removed once the install is complete.
+work=$cache/work/qt-$upstream_version-$hash
+mkdir -p "$work"
+if [ ! -d "$work/src" ]; then
+  echo "== fetching qt6-base $debian_version source" >&2
+  rm -rf "$work/get"
+  mkdir -p "$work/get"
+  (cd "$work/get" && apt-get source -qq "qt6-base=$debian_version" >&2)
+  mv "$work/get/qt6-base-$upstream_version"* "$work/src"
+  rm -rf "$work/get"
+fi
+
+echo "== configuring Qt $upstream_version for x86_64-w64-mingw32 into $prefix" >&2
+cmake -S "$work/src" -B "$work/build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+  "${options[@]}" >"$work/configure.log" 2>&1 || {
+  tail -n 40 "$work/configure.log" >&2
+  echo "Qt configure failed; the whole log is $work/configure.log" >&2
+  exit 1
+}
+
+echo "== building Qt ($jobs jobs)" >&2
+cmake --build "$work/build" -j "$jobs" >&2
+rm -rf "$prefix"
+cmake --install "$work/build" >/dev/null
+touch "$stamp"
+rm -rf "$work"
+echo "$prefix"

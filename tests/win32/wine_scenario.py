@@ -1,0 +1,376 @@
+#!/usr/bin/env python3
+"""Tarvik.exe under Wine, used as a user would: clicks and keys through
+xdotool on a virtual display, against a pseudo-terminal mapped as COM9.
+
+With settings pre-written in Tarvik.ini beside the exe: 監視開始; the far end
+sends every byte value and a CP932 text; テキストモード; 保存... through the
+save dialog, and the file must hold exactly what was sent; AT\\r\\n typed and
+送信, and the far end must read 41 54 0D 0A; 終了 while monitoring asks, はい
+ends the program, and Tarvik.ini holds the 13 settings with CRLF line ends.
+Takes a screenshot of the monitoring window on the way.
+
+With --startup-runs N it only starts the program N times and prints the
+median time until its window is shown.
+
+Every wait is on something observable (a window, a file, the pseudo-terminal's
+queues and modes, a process), with a time limit.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import termios
+import time
+import fcntl
+import struct
+from pathlib import Path
+
+from wine_ports import map_com_ports
+
+PORT = 9
+TITLE = "Tarvik (Serial Tester)"
+SENT_BYTES = bytes(range(256))
+SENT_TEXT = "日本語のテキスト、ｶﾀｶﾅ、①②\r\n".encode("cp932")
+TYPED = "AT\\r\\n"  # the send field's escapes: the far end reads 41 54 0D 0A
+EXPECTED_TYPED = b"AT\r\n"
+SETTINGS = [
+    ("Device", "Port", str(PORT)), ("Device", "BaudRate", "12"), ("Device", "Parity", "0"),
+    ("Device", "ByteSize", "8"), ("Device", "StopBits", "0"), ("Device", "CTSFlow", "0"),
+    ("Device", "DSRFlow", "0"), ("Device", "RTSControl", "1"), ("Device", "DTRControl", "1"),
+    ("Memory", "Memory1", "ATZ\\r"), ("Memory", "Memory2", "AT&V\\r"),
+    ("Memory", "Memory3", ""), ("Memory", "Memory4", ""),
+]
+# The window's controls, in pixels from the top left of its client area (the
+# window has a fixed layout). Keys go to the window that has the focus: the
+# one last clicked. The tab's place depends on the font: measured
+# with the IPA fonts the prefix maps the Windows names to.
+OPEN_BUTTON = (106, 412)
+EXIT_BUTTON = (106, 563)
+TEXT_MODE_TAB = (447, 14)
+SAVE_BUTTON = (729, 16)
+SEND_FIELD = (491, 547)
+SEND_BUTTON = (262, 575)
+# The Windows names of the window's fonts, mapped to the IPA fonts (and
+# Verdana to DejaVu Sans) for every program of the prefix.
+FONT_REPLACEMENTS = {
+    "ＭＳ Ｐゴシック": "IPAPGothic", "ＭＳ ゴシック": "IPAGothic",
+    "MS PGothic": "IPAPGothic", "MS Gothic": "IPAGothic", "MS UI Gothic": "IPAPGothic",
+    "Verdana": "DejaVu Sans",
+}
+TIMEOUT = 60
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, condition, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+def step(text):
+    print(f"-- {text}", flush=True)
+
+
+def check(condition, what, detail=""):
+    if not condition:
+        raise Failure(what + (f": {detail}" if detail else ""))
+    print(f"ok - {what}", flush=True)
+
+
+def xdotool(*arguments):
+    return subprocess.run(["xdotool", *map(str, arguments)], capture_output=True, text=True,
+                          check=False).stdout.split()
+
+
+def windows_named(name):
+    return xdotool("search", "--onlyvisible", "--name", "^" + re.escape(name) + "$")
+
+
+class Display:
+    """A virtual X display of its own."""
+
+    def __init__(self):
+        self.number = 90 + os.getpid() % 9
+        while Path(f"/tmp/.X{self.number}-lock").exists():
+            self.number += 1
+        self.name = f":{self.number}"
+        self.server = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = self.name
+        wait_for("the X display", lambda: subprocess.run(
+            ["xdotool", "getdisplaygeometry"], capture_output=True, check=False).returncode == 0)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+class FarEnd:
+    """The pseudo-terminal's master side; the slave is COM9 of the prefix."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.device = os.ttyname(self.slave)
+        # A Windows port starts without XON/XOFF; Wine reads the mode from the
+        # tty, and Linux starts a tty with it, which would take 0x11 and 0x13
+        # from the line as flow control.
+        attributes = termios.tcgetattr(self.slave)
+        attributes[0] &= ~(termios.IXON | termios.IXOFF)
+        termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
+
+    def opened_by_other_process(self):
+        own = os.getpid()
+        for fd_folder in Path("/proc").glob("[0-9]*/fd"):
+            if fd_folder.parent.name == str(own):
+                continue
+            try:
+                if any(os.readlink(fd) == self.device for fd in fd_folder.iterdir()):
+                    return True
+            except OSError:
+                continue
+        return False
+
+    def raw(self):
+        lflag = termios.tcgetattr(self.slave)[3]
+        return not lflag & (termios.ICANON | termios.ECHO)
+
+    def unread_by_program(self):
+        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def read(self, count):
+        data = b""
+        deadline = time.monotonic() + TIMEOUT
+        os.set_blocking(self.master, False)
+        while len(data) < count and time.monotonic() < deadline:
+            try:
+                data += os.read(self.master, count - len(data))
+            except BlockingIOError:
+                time.sleep(0.05)
+        return data
+
+
+class Program:
+    """Tarvik.exe under Wine and its window."""
+
+    def __init__(self, exe, preload):
+        environment = dict(os.environ, LD_PRELOAD=preload)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(["wine", str(exe)], env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The first start in a fresh prefix also fills Wine's font cache.
+        self.window = wait_for("the window", self._window, timeout=2 * TIMEOUT)
+        self.shown_after = time.monotonic() - self.started
+        self.origin = self._client_origin()
+
+    def _window(self):
+        if self.process.poll() is not None:
+            raise Failure(f"Tarvik.exe ended with status {self.process.returncode}")
+        found = windows_named(TITLE)
+        return found[0] if found else None
+
+    def _client_origin(self):
+        # Without a window manager Wine draws the caption and frame inside the
+        # X window: the client area starts where the frame ends.
+        geometry = dict(line.split("=", 1) for line in xdotool(
+            "getwindowgeometry", "--shell", self.window))
+        frame_x = (int(geometry["WIDTH"]) - 770) // 2
+        frame_y = int(geometry["HEIGHT"]) - 613 - frame_x
+        return frame_x, frame_y
+
+    def click(self, point, window=None):
+        x, y = point
+        ox, oy = self.origin
+        xdotool("mousemove", "--window", window or self.window, x + ox, y + oy, "click", "1")
+
+    def top_windows(self):
+        return xdotool("search", "--onlyvisible", "--name", ".")
+
+    def ended(self):
+        return self.process.poll() is not None
+
+    def kill(self):
+        if not self.ended():
+            self.process.send_signal(signal.SIGTERM)
+        subprocess.run(["wineserver", "-k"], check=False)
+        self.process.wait()
+
+
+def write_font_replacements(prefix_work):
+    lines = ["Windows Registry Editor Version 5.00", "",
+             r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
+    lines += [f'"{name}"="{face}"' for name, face in FONT_REPLACEMENTS.items()]
+    reg = prefix_work / "fonts.reg"
+    reg.write_bytes(("\r\n".join(lines) + "\r\n").encode("utf-16"))
+    subprocess.run(["wine", "regedit", "/S", str(reg)], check=True)
+
+
+def prepare_prefix(work):
+    os.environ["WINEPREFIX"] = str(work / "wineprefix")
+    os.environ["WINEDEBUG"] = "-all"
+    os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    os.environ["LANG"] = os.environ["LC_ALL"] = "ja_JP.UTF-8"
+    os.environ.pop("DISPLAY", None)  # no window while the prefix is made
+    if not (work / "wineprefix" / "system.reg").exists():
+        subprocess.run(["wineboot", "-i"], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        write_font_replacements(work)
+        subprocess.run(["wineserver", "-w"], check=False)
+
+
+def install_program(exe, work):
+    folder = work / "program"
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    shutil.copy2(exe, folder / "Tarvik.exe")
+    lines, section = [], None
+    for name, key, value in SETTINGS:
+        if name != section:
+            lines.append(f"[{name}]")
+            section = name
+        lines.append(f"{key}={value}")
+    (folder / "Tarvik.ini").write_bytes(("\r\n".join(lines) + "\r\n").encode("ascii"))
+    return folder
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def save_log(program, target):
+    """Saves the log through the save dialog into `target`."""
+    known = program.top_windows()
+    program.click(SAVE_BUTTON)
+    dialog = wait_for("the save dialog",
+                      lambda: next((w for w in program.top_windows() if w not in known), None))
+    time.sleep(0.3)  # the file name field takes the keyboard once the dialog is painted
+    xdotool("type", "--delay", "20", windows_path(target))
+    xdotool("key", "Return")
+    wait_for("the saved file", lambda: target.exists() and dialog not in program.top_windows())
+
+
+def scenario(exe, work, preload, screenshot):
+    far = FarEnd()
+    map_com_ports([f"COM{PORT}"], far.device)
+    folder = install_program(exe, work)
+    program = Program(folder / "Tarvik.exe", preload)
+    try:
+        step("監視開始")
+        program.click(OPEN_BUTTON)
+        wait_for("COM9 opened", far.opened_by_other_process)
+        wait_for("COM9 in raw mode", far.raw)
+        check(True, "COM9 is open and raw")
+
+        step("the far end sends every byte value and a CP932 text")
+        sent = SENT_BYTES + SENT_TEXT
+        far.send(sent)
+        wait_for("the program to read what was sent", lambda: far.unread_by_program() == 0)
+
+        step("テキストモード, 保存...")
+        program.click(TEXT_MODE_TAB)
+        attempt = 0
+
+        def saved_everything():
+            nonlocal attempt
+            attempt += 1
+            target = work / f"log{attempt}.txt"
+            save_log(program, target)
+            return target.read_bytes() == sent or None
+        # The window shows what the engine hands over on its next cycle; a
+        # save made before then holds less, so the save is made again.
+        try:
+            wait_for("a saved log equal to what was sent", saved_everything, timeout=30)
+        except Failure:
+            data = (work / f"log{attempt}.txt").read_bytes()
+            raise Failure(f"the saved log differs: {len(data)} bytes, {data[:64].hex(' ')}")
+        check(True, f"the saved log holds the {len(sent)} bytes sent, byte for byte")
+        subprocess.run(["import", "-window", program.window, str(screenshot)], check=True)
+
+        step("AT\\r\\n, 送信")
+        program.click(SEND_FIELD)
+        xdotool("type", "--delay", "20", TYPED)
+        program.click(SEND_BUTTON)
+        received = far.read(len(EXPECTED_TYPED))
+        check(received == EXPECTED_TYPED, "the far end reads 41 54 0D 0A", received.hex(" "))
+
+        step("終了 while monitoring, はい")
+        known = program.top_windows()
+        program.click(EXIT_BUTTON)
+        wait_for("the question",
+                 lambda: next((w for w in program.top_windows() if w not in known), None))
+        time.sleep(0.3)
+        xdotool("key", "y")  # はい(&Y)
+        wait_for("the program to end", program.ended)
+        check(program.process.returncode == 0, "はい ends the program",
+              f"status {program.process.returncode}")
+        check_settings(folder / "Tarvik.ini")
+    finally:
+        program.kill()
+
+
+def check_settings(ini):
+    text = ini.read_bytes()
+    lines = text.split(b"\r\n")
+    check(text.endswith(b"\r\n") and b"\n" not in text.replace(b"\r\n", b""),
+          "Tarvik.ini has CRLF line ends")
+    keys = {line.split(b"=", 1)[0].decode() for line in lines if b"=" in line}
+    expected = {key for _, key, _ in SETTINGS}
+    check(keys == expected, "Tarvik.ini holds the 13 settings", f"{sorted(keys)}")
+    check(f"Port={PORT}".encode() in lines, "the port is kept")
+
+
+def measure_startup(exe, work, preload, runs):
+    folder = install_program(exe, work)
+    times = []
+    for _ in range(runs):
+        program = Program(folder / "Tarvik.exe", preload)
+        times.append(program.shown_after)
+        program.kill()
+    print("start-up to window shown (s): " + " ".join(f"{t:.2f}" for t in times) +
+          f"; median {statistics.median(times):.2f}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--exe", type=Path, required=True)
+    parser.add_argument("--work", type=Path, required=True)
+    parser.add_argument("--preload", required=True)
+    parser.add_argument("--screenshot", type=Path, required=True)
+    parser.add_argument("--startup-runs", type=int, default=0)
+    options = parser.parse_args()
+    options.work.mkdir(parents=True, exist_ok=True)
+    prepare_prefix(options.work)
+    display = Display()
+    try:
+        if options.startup_runs:
+            measure_startup(options.exe, options.work, options.preload, options.startup_runs)
+        else:
+            scenario(options.exe, options.work, options.preload, options.screenshot)
+            print("wine scenario: PASS", flush=True)
+    except Failure as failure:
+        print(f"FAIL - {failure}", flush=True)
+        print("wine scenario: FAIL", flush=True)
+        return 1
+    finally:
+        display.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
