@@ -22,7 +22,7 @@ bool MayWrite(const std::filesystem::path& path) {
 }
 
 std::filesystem::path UserConfigBase() {
-    // The base directory specification ignores a relative path.
+    // The XDG base-directory rules ignore a relative path.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
         return config;
     }
