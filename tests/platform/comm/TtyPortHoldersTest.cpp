@@ -128,6 +128,11 @@ TEST_F(TtyPortHolders, FarEndOfAPseudoTerminalIsNoHolderButASlaveOnlyChildIs) {
         PseudoTerminal line;
         Child holder(ForkHolder(line.MasterFd(), closeMaster));
         ASSERT_GT(holder.Pid(), 0);
+        // Until the child has closed its copy of the master it is a far end.
+        if (closeMaster) {
+            ASSERT_TRUE(
+                WaitUntil([&] { return posix::FindProcessHolding(line.SlavePath()).has_value(); }));
+        }
         auto port = posix::OpenTtyPort(line.SlavePath(), WithLockFolder(lockFolder));
         EXPECT_EQ(port == nullptr, closeMaster) << LastErrorUtf8();
     }
