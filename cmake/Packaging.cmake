@@ -22,6 +22,8 @@ add_custom_command(OUTPUT ${changelog_gz}
   DEPENDS ${packaging}/changelog VERBATIM)
 add_custom_target(tarvik_changelog ALL DEPENDS ${changelog_gz})
 install(FILES ${packaging}/copyright ${changelog_gz} DESTINATION ${doc_dir})
+install(FILES ${packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME tarvik)
 
 set(CPACK_PACKAGE_NAME tarvik)
 set(CPACK_PACKAGE_VENDOR "The Tarvik developers")
