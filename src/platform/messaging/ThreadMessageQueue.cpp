@@ -45,9 +45,11 @@ class QueueRegistry {
     std::unordered_map<ThreadId, std::weak_ptr<QueueState>> queues_;
 };
 
+// Never destroyed: an engine given up on at close may still close its queue
+// while the program's statics are being destroyed.
 QueueRegistry& Registry() {
-    static QueueRegistry registry;
-    return registry;
+    static auto* const registry = new QueueRegistry;
+    return *registry;
 }
 
 }  // namespace
