@@ -36,13 +36,18 @@ struct LogRow {
 
 class LogLayout {
   public:
+    static constexpr std::uint64_t kWholeLog = ~std::uint64_t{0};
+
     virtual ~LogLayout() = default;
 
     // Lays the whole log out again (after it was emptied or replaced).
     virtual void Reset() = 0;
     // Lays out what the log gained at its end since the last call; time in
     // proportion to the new bytes.
-    virtual void Extend() = 0;
+    void Extend() { ExtendBy(kWholeLog); }
+    // Lays out at most `maxBytes` more of what the log gained, so a long
+    // catch-up can be done in slices; true when the layout has caught up.
+    virtual bool ExtendBy(std::uint64_t maxBytes) = 0;
     // Rows of `columns` columns from now on (at least one).
     virtual void SetColumns(int columns) = 0;
 

@@ -19,10 +19,14 @@ void TextLayout::SetColumns(int columns) {
 }
 
 void TextLayout::Reset() {
+    Restart();
+    Extend();
+}
+
+void TextLayout::Restart() {
     std::deque<Checkpoint>{Checkpoint{0, 0}}.swap(checkpoints_);
     end_ = Place{};
     pending_ = false;
-    Extend();
 }
 
 namespace {
@@ -132,20 +136,24 @@ std::size_t TextLayout::AppendRun(std::span<const std::uint8_t> run) {
     return i;
 }
 
-void TextLayout::Extend() {
-    if (log_->ByteCount() < end_.byte) return Reset();
-    pending_ = false;
+// A slice may end inside a run: the run is cut there, and a lead byte or CR
+// cut from its partner is read with it as at the end of any run.
+bool TextLayout::ExtendBy(std::uint64_t maxBytes) {
+    if (log_->ByteCount() < end_.byte) Restart();
+    const std::uint64_t stop = end_.byte + std::min(maxBytes, log_->ByteCount() - end_.byte);
     LogByteStream stream(*log_, end_.byte);
-    while (!stream.AtEnd()) {
-        const auto run = stream.Run();
+    while (!stream.AtEnd() && stream.Position() < stop) {
+        pending_ = false;
+        const auto run = stream.Run().first(static_cast<std::size_t>(
+            std::min<std::uint64_t>(stream.Run().size(), stop - stream.Position())));
         const std::size_t used = AppendRun(run);
         stream.Advance(used);
         if (used == run.size()) continue;
-        // The last byte of the run pairs with the first of the next entry, if any.
+        // The last byte of the run pairs with the byte after it, if any.
         const int next = stream.PeekSecond();
         if (next < 0) {
             pending_ = true;
-            return;
+            return true;
         }
         const TextUnit unit = ClassifyTextUnit(stream.Peek(), next);
         const Place before = end_;
@@ -153,6 +161,7 @@ void TextLayout::Extend() {
         if (end_.row != before.row) NewRow(before, end_, wrapped);
         stream.Advance(unit.bytes);
     }
+    return stream.AtEnd() || (pending_ && stream.Position() + 1 == log_->ByteCount());
 }
 
 std::uint64_t TextLayout::RowCount() const {

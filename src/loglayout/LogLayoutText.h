@@ -23,7 +23,7 @@ class TextLayout final : public LogLayout {
     TextLayout(const ReceiveLog& log, int columns);
 
     void Reset() override;
-    void Extend() override;
+    bool ExtendBy(std::uint64_t maxBytes) override;
     void SetColumns(int columns) override;
 
     std::uint64_t RowCount() const override;
@@ -41,6 +41,8 @@ class TextLayout final : public LogLayout {
     };
 
   private:
+    // Forgets the layout: nothing of the log laid out.
+    void Restart();
     struct Checkpoint {
         std::uint64_t byte;
         std::uint64_t chars;

@@ -25,15 +25,17 @@ void TokenColumns::Clear() {
     std::deque<std::uint64_t>().swap(stepColumns_);
 }
 
-void TokenColumns::Extend(const ReceiveLog& log) {
+bool TokenColumns::Extend(const ReceiveLog& log, std::uint64_t maxBytes) {
     if (log.ByteCount() < bytes_) Clear();
+    const std::uint64_t stop = bytes_ + std::min(maxBytes, log.ByteCount() - bytes_);
     if (uniform_) {
-        bytes_ = log.ByteCount();
+        bytes_ = stop;
         columns_ = bytes_ * kHexTokenWidth;
-        return;
+        return bytes_ == log.ByteCount();
     }
-    for (LogByteStream stream(log, bytes_); !stream.AtEnd();) {
-        const auto run = stream.Run();
+    for (LogByteStream stream(log, bytes_); bytes_ < stop;) {
+        const auto run = stream.Run().first(
+            static_cast<std::size_t>(std::min<std::uint64_t>(stream.Run().size(), stop - bytes_)));
         for (const std::uint8_t byte : run) {
             if (bytes_ % kStep == 0) stepColumns_.push_back(columns_);
             columns_ += widths_[byte];
@@ -41,6 +43,7 @@ void TokenColumns::Extend(const ReceiveLog& log) {
         }
         stream.Advance(run.size());
     }
+    return bytes_ == log.ByteCount();
 }
 
 TokenColumns::Location TokenColumns::Locate(const ReceiveLog& log, std::uint64_t column) const {
@@ -64,11 +67,11 @@ TokenLayout::TokenLayout(const ReceiveLog& log, TLogDisplayMode mode, int column
 
 void TokenLayout::Reset() {
     columns_.Clear();
-    columns_.Extend(*log_);
+    Extend();
 }
 
-void TokenLayout::Extend() {
-    columns_.Extend(*log_);
+bool TokenLayout::ExtendBy(std::uint64_t maxBytes) {
+    return columns_.Extend(*log_, maxBytes);
 }
 
 // Hex rows hold whole tokens; character tokens vary in width and are cut

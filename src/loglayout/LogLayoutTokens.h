@@ -24,8 +24,9 @@ class TokenColumns {
     explicit TokenColumns(TLogDisplayMode mode);
 
     void Clear();
-    // Indexes the bytes the log gained since the last call.
-    void Extend(const ReceiveLog& log);
+    // Indexes at most `maxBytes` of the bytes the log gained since the last
+    // call; true when every byte of the log is indexed.
+    bool Extend(const ReceiveLog& log, std::uint64_t maxBytes);
 
     std::uint64_t Columns() const { return columns_; }
 
@@ -48,7 +49,7 @@ class TokenLayout final : public LogLayout {
     TokenLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns);
 
     void Reset() override;
-    void Extend() override;
+    bool ExtendBy(std::uint64_t maxBytes) override;
     void SetColumns(int columns) override;
 
     std::uint64_t RowCount() const override;

@@ -118,10 +118,7 @@ void CommLogMemo::LogAppended() {
     const bool tellAssistants = QAccessible::isActive();
     const QString replaced = tellAssistants ? TextRange(from, before) : QString();
     layout_->Extend();
-    if (!catchUpQueued_) {
-        catchUpQueued_ = true;
-        QTimer::singleShot(0, this, [this] { CatchUpHiddenLayouts(); });
-    }
+    QueueCatchUp();
     if (tellAssistants) {
         QAccessibleTextUpdateEvent changed(this, ClampToInt(from), replaced,
                                            TextRange(from, TextLength()));
@@ -130,10 +127,24 @@ void CommLogMemo::LogAppended() {
     ScrollToEnd();
 }
 
+void CommLogMemo::QueueCatchUp() {
+    if (catchUpQueued_) return;
+    catchUpQueued_ = true;
+    QTimer::singleShot(0, this, [this] { CatchUpHiddenLayouts(); });
+}
+
+// A slice per layout and turn (a few milliseconds of work); the next slice
+// waits for the next turn, after the input and paint events that came meanwhile.
 void CommLogMemo::CatchUpHiddenLayouts() {
     catchUpQueued_ = false;
     if (!layout_) return;
-    for (const auto& layout : layouts_) layout->Extend();
+    bool caughtUp = true;
+    for (const auto& layout : layouts_) caughtUp = layout->ExtendBy(kCatchUpSliceBytes) && caughtUp;
+    if (!caughtUp) QueueCatchUp();
+}
+
+bool CommLogMemo::LayoutsCaughtUp() const {
+    return !layout_ || !catchUpQueued_;
 }
 
 void CommLogMemo::LogCleared() {

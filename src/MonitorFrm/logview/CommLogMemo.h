@@ -26,6 +26,9 @@ class CommLogMemo : public QAbstractScrollArea {
     Q_OBJECT
 
   public:
+    // Bytes a hidden mode's layout catches up by in one turn of the event loop.
+    static constexpr std::uint64_t kCatchUpSliceBytes = std::uint64_t{2} << 20;
+
     explicit CommLogMemo(QWidget* parent = nullptr);
     ~CommLogMemo() override;
 
@@ -39,6 +42,8 @@ class CommLogMemo : public QAbstractScrollArea {
     void LogAppended();
     // The log was emptied.
     void LogCleared();
+    // True when the layouts of every mode hold the whole log.
+    bool LayoutsCaughtUp() const;
 
     QString SelectedText() const;
     void copy();
@@ -74,8 +79,10 @@ class CommLogMemo : public QAbstractScrollArea {
 
   private:
     // The layouts of the modes not shown follow the log once the window's
-    // queue is free, so a chunk's handling (during which the engine waits)
-    // costs only the shown mode's layout.
+    // queue is free, a slice per turn of the event loop, so a chunk's handling
+    // (during which the engine waits) costs only the shown mode's layout and
+    // no single turn takes long.
+    void QueueCatchUp();
     void CatchUpHiddenLayouts();
     void FitLayoutToWidth(TLogDisplayMode mode);
     void FitLayoutsToWidth();

@@ -139,6 +139,41 @@ TEST_F(CommLogMemoTest, RowsWrapAtTheViewsWidthAndFollowAResize) {
     EXPECT_TRUE(FollowsTheEnd());
 }
 
+// A big chunk extends the shown layout at once; the hidden ones catch up a
+// slice per turn of the event loop, so no turn takes long, and end as layouts
+// made at once.
+TEST_F(CommLogMemoTest, HiddenModesCatchUpInSlices) {
+    std::mt19937 random(5);
+    Bytes chunk(3 * CommLogMemo::kCatchUpSliceBytes + 100);
+    for (auto& byte : chunk) byte = static_cast<std::uint8_t>(random());
+    Receive(chunk);
+    EXPECT_FALSE(memo_.LayoutsCaughtUp());
+    int turns = 0;
+    while (!memo_.LayoutsCaughtUp() && turns < 1000) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    ASSERT_TRUE(memo_.LayoutsCaughtUp());
+    EXPECT_GE(turns, 4);
+
+    CommLogMemo fresh;
+    fresh.resize(memo_.size());
+    fresh.SetLog(&log_);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    for (auto mode : {dmCharacter, dmText}) {
+        memo_.SetMode(mode);
+        fresh.SetMode(mode);
+        ASSERT_EQ(memo_.TextLength(), fresh.TextLength()) << mode;
+        for (std::uint64_t offset :
+             {std::uint64_t{0}, memo_.TextLength() / 2, memo_.TextLength() - 1})
+            EXPECT_EQ(memo_.RowRange(offset), fresh.RowRange(offset)) << mode << " at " << offset;
+        EXPECT_EQ(memo_.TextRange(memo_.TextLength() - 5000, memo_.TextLength()),
+                  fresh.TextRange(fresh.TextLength() - 5000, fresh.TextLength()))
+            << mode;
+    }
+}
+
 // Above a few megabytes the modes not shown are laid out for a new width only
 // when they are shown next; they must then wrap as a view made at that width.
 TEST_F(CommLogMemoTest, ModeShownAfterAResizeWrapsAtTheNewWidth) {
