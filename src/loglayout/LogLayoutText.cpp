@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 
 #include "loglayout/LogLayoutStream.h"
 
@@ -60,71 +59,120 @@ void TextLayout::NewRow(const Place& before, const Place& after, bool wrapped) {
 
 namespace {
 
-// What the unit starting at a byte is, given the byte after it.
-enum UnitCode : std::uint8_t { kSingleCode = 0, kPairCode = 1, kLineBreakCode = 2 };
+// The units of up to 64 bytes that start at a unit's start, as bit masks (bit
+// j for the byte at j): which bytes start a double-byte character and which
+// start a CR LF. Bytes inside a unit are in neither.
+struct WordUnits {
+    std::uint64_t pairs = 0;
+    std::uint64_t lineBreaks = 0;
+};
 
-constexpr TextUnit kUnitOfCode[] = {{1, 1, false}, {2, 2, false}, {2, 0, true}};
-
-// Codes of the bytes [0, count) of `bytes`, each from the byte and the next
-// one; free of branches so that random data costs no mispredictions.
-void ClassifyBlock(const std::uint8_t* bytes, std::size_t count, std::uint8_t* codes) {
-    for (std::size_t j = 0; j < count; ++j) {
-        const std::uint8_t byte = bytes[j];
-        const std::uint8_t next = bytes[j + 1];
-        const bool pair = IsCp932LeadByte(byte) & IsCp932TrailByte(next);
-        const bool lineBreak = (byte == 0x0D) & (next == 0x0A);
-        codes[j] = static_cast<std::uint8_t>(pair | (lineBreak << 1));
-    }
+// Bits of `candidates` at an even distance from the start of their run of
+// consecutive set bits. Adding a run's lowest bit carries through the whole
+// run, which marks the runs that start at an odd position.
+std::uint64_t EvenInRuns(std::uint64_t candidates) {
+    constexpr std::uint64_t kEven = 0x5555'5555'5555'5555;
+    const std::uint64_t runStarts = candidates & ~(candidates << 1);
+    const std::uint64_t oddRuns = candidates & ~(candidates + (runStarts & ~kEven));
+    return (oddRuns & ~kEven) | (candidates & ~oddRuns & kEven);
 }
 
-// How many of the codes from `codes` are single bytes, counting up to `limit`
-// (the codes are readable 8 beyond it).
-std::size_t SingleBytes(const std::uint8_t* codes, std::size_t limit) {
-    static_assert(std::endian::native == std::endian::little);
-    std::size_t count = 0;
-    while (count < limit) {
-        std::uint64_t word;
-        std::memcpy(&word, codes + count, sizeof word);
-        if (word != 0)
-            return std::min(limit, count + static_cast<std::size_t>(std::countr_zero(word) / 8));
-        count += sizeof word;
+// `bytes` holds count + 1 bytes (every byte has the byte after it). A lead
+// byte followed by a trail byte starts a character unless it is itself the
+// second byte of one; in a row of such bytes every other one starts a
+// character, from the first on, since every lead byte is also a trail byte.
+// A CR is never a lead or trail byte.
+WordUnits ScanWord(const std::uint8_t* bytes, std::size_t count) {
+    static const auto kCanPair = [] {
+        std::array<std::uint8_t, 256> lead{};
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            lead[byte] = static_cast<std::uint8_t>((IsCp932LeadByte(byte) ? 1 : 0) |
+                                                   (IsCp932TrailByte(byte) ? 2 : 0));
+        }
+        return lead;
+    }();
+    std::uint64_t candidates = 0;
+    std::uint64_t lineBreaks = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const bool pair = (kCanPair[bytes[j]] & 1) & (kCanPair[bytes[j + 1]] >> 1);
+        const bool lineBreak = (bytes[j] == 0x0D) & (bytes[j + 1] == 0x0A);
+        candidates |= std::uint64_t{pair} << j;
+        lineBreaks |= std::uint64_t{lineBreak} << j;
     }
-    return limit;
+    return {EvenInRuns(candidates), lineBreaks};
+}
+
+// Bits from .. to - 1 (0 <= from <= to <= 64).
+std::uint64_t BitRange(std::size_t from, std::size_t to) {
+    const auto below = [](std::size_t n) {
+        return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    };
+    return below(to) & ~below(from);
+}
+
+bool Bit(std::uint64_t mask, std::size_t at) {
+    return at < 64 && ((mask >> at) & 1) != 0;
 }
 
 }  // namespace
 
-// This loop lays out the whole log when the width changes. It classifies a
-// block of bytes at a time, then moves over the single bytes that still fit
-// on the current row together and over a pair or line break by itself.
+// This loop lays out the whole log when the width changes, so it works a row at
+// a time, not a character at a time: apart from line breaks, a character takes
+// as many columns as bytes, so a row of `columns_` columns ends `room` bytes on,
+// or one byte earlier when a double-byte character would cross the edge. The
+// bytes are scanned 64 at a time into masks of where characters and line
+// breaks start.
 std::size_t TextLayout::AppendRun(std::span<const std::uint8_t> run) {
-    constexpr std::size_t kBlock = 4096;
-    std::array<std::uint8_t, kBlock + 8> codes{};
     const std::uint64_t columns = columns_;
     Place at = end_;
     std::size_t i = 0;
+    // A row starts at `at`: every kCheckpointRows-th one is kept.
+    const auto startRow = [&] {
+        if (at.row % kCheckpointRows == 0) checkpoints_.push_back({at.byte, at.chars});
+    };
     // Every byte but the last has its next byte in the run.
     while (i + 1 < run.size()) {
-        const std::size_t blockStart = i;
-        const std::size_t blockEnd = std::min(i + kBlock, run.size() - 1);
-        ClassifyBlock(run.data() + blockStart, blockEnd - blockStart, codes.data());
-        std::fill_n(codes.begin() + static_cast<std::ptrdiff_t>(blockEnd - blockStart), 8, 0);
-        while (i < blockEnd) {
-            const std::uint64_t room = at.column < columns ? columns - at.column : 0;
-            const std::size_t singles =
-                SingleBytes(codes.data() + (i - blockStart),
-                            static_cast<std::size_t>(std::min<std::uint64_t>(room, blockEnd - i)));
-            at.byte += singles;
-            at.chars += singles;
-            at.column += singles;
-            i += singles;
-            if (i == blockEnd) break;
-            const TextUnit unit = kUnitOfCode[codes[i - blockStart]];
-            const Place before = at;
-            const bool wrapped = Step(at, unit, columns);
-            if (at.row != before.row) NewRow(before, at, wrapped);
-            i += unit.bytes;
+        const std::size_t count = std::min<std::size_t>(64, run.size() - 1 - i);
+        const WordUnits units = ScanWord(run.data() + i, count);
+        // The last unit may end one byte past the word.
+        const std::size_t wordEnd =
+            count + (Bit(units.pairs | units.lineBreaks, count - 1) ? 1 : 0);
+        std::size_t cursor = 0;
+        while (cursor < wordEnd) {
+            const std::uint64_t breaksAhead = units.lineBreaks & ~BitRange(0, cursor);
+            const std::size_t nextBreak =
+                breaksAhead != 0 ? static_cast<std::size_t>(std::countr_zero(breaksAhead))
+                                 : wordEnd;
+            if (cursor == nextBreak) {
+                at.byte += 2;
+                at.chars += 2;
+                ++at.row;
+                at.column = 0;
+                startRow();
+                cursor += 2;
+                continue;
+            }
+            const std::uint64_t width = Bit(units.pairs, cursor) ? 2 : 1;
+            if (at.column > 0 && at.column + width > columns) {
+                ++at.row;
+                at.column = 0;
+                startRow();
+            }
+            // The units from the cursor that fit on the row: at least the
+            // first, which an empty row takes however wide.
+            const std::uint64_t room = columns > at.column ? columns - at.column : 0;
+            std::size_t end = std::min<std::uint64_t>(cursor + std::max(room, width), nextBreak);
+            if (end < nextBreak && Bit(units.pairs, end - 1)) --end;
+            const std::size_t taken = end - cursor;
+            const auto pairs = static_cast<std::size_t>(
+                std::popcount(units.pairs & BitRange(cursor, std::min<std::size_t>(end, 64))));
+            at.byte += taken;
+            at.chars += taken - pairs;
+            at.column += taken;
+            cursor = end;
         }
+        i += wordEnd;
     }
     if (i + 1 == run.size() && TextByteKinds()[run[i]] == kSingleByte) {
         const Place before = at;

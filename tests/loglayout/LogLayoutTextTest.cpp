@@ -242,5 +242,62 @@ TEST(TextLayout, EveryByteValueInRandomChunksShowsTheSameRows) {
     EXPECT_EQ(shown, bytes.size());
 }
 
+// Where every row starts (in characters), laid out a unit at a time by the
+// rules: a unit wider than what is left of a row that holds something starts
+// the next row; a CR LF ends its row.
+std::vector<std::uint64_t> RowStartsUnitByUnit(const Bytes& bytes, std::uint64_t columns) {
+    std::vector<std::uint64_t> starts{0};
+    std::uint64_t chars = 0;
+    std::uint64_t column = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const int next = i + 1 < bytes.size() ? bytes[i + 1] : -1;
+        const TextUnit unit = ClassifyTextUnit(bytes[i], next);
+        if (unit.width > 0 && column > 0 && column + unit.width > columns) {
+            starts.push_back(chars);
+            column = 0;
+        }
+        chars += unit.Characters();
+        column += unit.width;
+        if (unit.lineBreak) {
+            starts.push_back(chars);
+            column = 0;
+        }
+        i += unit.bytes;
+    }
+    return starts;
+}
+
+// Random bytes rich in lead bytes, trail bytes and CR LF, so that rows end on
+// every kind of unit and runs of lead bytes of every length cross the places
+// where the layout cuts its scan; in one entry and in small blocks.
+TEST(TextLayout, RowsStartWhereAUnitByUnitLayoutPutsThem) {
+    std::mt19937 random(11);
+    const std::uint8_t kinds[] = {'A', 0x81, 0x9F, 0xE0, 0x40, 0x7F, 0xA0, 0x0D, 0x0A, 0xFD};
+    Bytes bytes(20000);
+    for (auto& byte : bytes) byte = kinds[random() % std::size(kinds)];
+    ReceiveLog whole;
+    whole.Append(bytes);
+    ReceiveLog chunked(LogOverFile());
+    AppendInRandomChunks(chunked, bytes, random);
+    for (const int columns : {1, 2, 3, 63, 64, 65, 80}) {
+        const auto expected = RowStartsUnitByUnit(bytes, static_cast<std::uint64_t>(columns));
+        for (const ReceiveLog* log : {&whole, &chunked}) {
+            SCOPED_TRACE(testing::Message()
+                         << columns << " columns, " << log->EntryCount() << " entries");
+            const auto layout = MakeLogLayout(*log, dmText, columns);
+            ASSERT_EQ(layout->RowCount(), expected.size());
+            const auto rows = layout->Rows(0, expected.size());
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                ASSERT_EQ(rows[r].start, expected[r]) << r;
+            std::uint64_t last = 0;
+            for (std::uint64_t r = 0; r < rows.size(); r += 37) {
+                EXPECT_EQ(layout->RowOf(expected[r]), r);
+                last = r;
+            }
+            EXPECT_EQ(layout->Rows(last, 1).front().start, expected[last]);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvik
