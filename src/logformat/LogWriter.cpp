@@ -23,20 +23,23 @@ bool LogRenderingWriter::Step(std::uint64_t bytes) {
     const std::uint64_t stop = std::min(total_, done_ + std::max<std::uint64_t>(bytes, 1));
     while (done_ < stop) {
         const auto run = log_->BytesAt(done_).bytes;
-        const auto take = static_cast<std::size_t>(
-            std::min<std::uint64_t>({run.size(), stop - done_, kRenderSlice}));
+        const auto available = std::min<std::uint64_t>(run.size(), stop - done_);
+        const auto take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(available, kRenderSlice));
         // The log was cleared under the writer: what it held is gone.
         if (take == 0) return false;
         if (mode_ == dmText && pending_.empty() && take >= kRenderSlice) {
-            // Text mode writes the bytes themselves, without a copy.
+            // Text mode writes the bytes themselves, without a copy, a whole
+            // block of the log at a time.
             out_->write(reinterpret_cast<const char*>(run.data()),
-                        static_cast<std::streamsize>(take));
+                        static_cast<std::streamsize>(available));
             if (!*out_) return false;
-            written_ += take;
+            written_ += available;
+            done_ += available;
         } else {
             AppendLogEntry(pending_, run.first(take), mode_);
+            done_ += take;
         }
-        done_ += take;
         if (pending_.size() >= kWriteSize && !Flush()) return false;
     }
     if (done_ == total_) {

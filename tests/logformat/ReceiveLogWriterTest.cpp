@@ -35,9 +35,9 @@ TEST(WriteLogRendering, EmptyLogWritesNothing) {
     for (auto mode : {dmHex, dmCharacter, dmText}) EXPECT_EQ(Written(log, mode), "");
 }
 
-ReceiveLog::Options OverFile() {
+ReceiveLog::Options OverFile(std::size_t blockSize = 4096 + 7) {
     ReceiveLog::Options options;
-    options.blockSize = 4096 + 7;
+    options.blockSize = blockSize;
     options.memoryBudget = 3 * options.blockSize;
     options.createFile = [] { return CreateTempFile({std::filesystem::temp_directory_path()}); };
     return options;
@@ -66,26 +66,39 @@ TEST(WriteLogRendering, LargeLogEqualsConcatenatedRenderings) {
 
 // Step by step, as a save that shows its progress writes: the same bytes, the
 // counts move forward, and bytes appended meanwhile are not part of the save.
+// Blocks smaller and larger than the pieces rendered at a time; steps that end
+// inside a block (text mode writes a block's bytes directly, up to the step).
 TEST(LogRenderingWriter, StepsWriteTheLogAsItWasWhenTheSaveBegan) {
-    ReceiveLog log(OverFile());
-    Bytes bytes(100000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13);
-    log.Append(bytes);
-    for (auto mode : {dmHex, dmCharacter, dmText}) {
-        std::ostringstream out;
-        LogRenderingWriter writer(log, mode, out);
-        std::uint64_t before = 0;
-        while (!writer.Done()) {
-            ASSERT_TRUE(writer.Step(7000));
-            EXPECT_GT(writer.LogBytesDone(), before);
-            before = writer.LogBytesDone();
-            log.Append(Bytes{0x41});
-        }
-        EXPECT_EQ(writer.LogBytesTotal(), bytes.size());
-        EXPECT_EQ(out.str(), FormatLogEntry(bytes, mode)) << mode;
-        EXPECT_EQ(writer.Written(), out.str().size());
-        log.Clear();
+    struct StepCase {
+        std::size_t blockSize;
+        std::uint64_t step;
+    };
+    for (const auto [blockSize, step] :
+         {StepCase{4096 + 7, 7000}, StepCase{100003, 50000}, StepCase{100003, 250000}}) {
+        ReceiveLog log(OverFile(blockSize));
+        Bytes bytes(1000000);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13);
         log.Append(bytes);
+        ASSERT_GT(log.BytesInFile(), bytes.size() / 2);
+        for (auto mode : {dmHex, dmCharacter, dmText}) {
+            SCOPED_TRACE(testing::Message()
+                         << mode << ", blocks of " << blockSize << ", steps of " << step);
+            std::ostringstream out;
+            LogRenderingWriter writer(log, mode, out);
+            std::uint64_t before = 0;
+            while (!writer.Done()) {
+                ASSERT_TRUE(writer.Step(step));
+                EXPECT_GT(writer.LogBytesDone(), before);
+                EXPECT_LE(writer.LogBytesDone(), before + step);
+                before = writer.LogBytesDone();
+                log.Append(Bytes{0x41});
+            }
+            EXPECT_EQ(writer.LogBytesTotal(), bytes.size());
+            EXPECT_EQ(out.str(), FormatLogEntry(bytes, mode));
+            EXPECT_EQ(writer.Written(), out.str().size());
+            log.Clear();
+            log.Append(bytes);
+        }
     }
 }
 
