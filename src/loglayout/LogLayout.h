@@ -50,6 +50,9 @@ class LogLayout {
     virtual bool ExtendBy(std::uint64_t maxBytes) = 0;
     // Rows of `columns` columns from now on (at least one).
     virtual void SetColumns(int columns) = 0;
+    // True when a new width lays the whole log out again (text mode: where a
+    // row ends depends on every character before it); false when it costs nothing.
+    virtual bool WidthChangeLaysOutAgain() const = 0;
 
     // At least one row: the last row holds the end of the text, and may be empty.
     virtual std::uint64_t RowCount() const = 0;
@@ -62,6 +65,10 @@ class LogLayout {
     virtual std::u16string Text(std::uint64_t from, std::uint64_t to) const = 0;
 };
 
+// A layout of the whole log.
 std::unique_ptr<LogLayout> MakeLogLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns);
+// A layout that has laid out nothing yet: Extend or ExtendBy lay the log out.
+std::unique_ptr<LogLayout> MakeEmptyLogLayout(const ReceiveLog& log, TLogDisplayMode mode,
+                                              int columns);
 
 }  // namespace tarvik

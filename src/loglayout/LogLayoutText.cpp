@@ -8,8 +8,9 @@
 
 namespace tarvik {
 
-TextLayout::TextLayout(const ReceiveLog& log, int columns) : log_(&log) {
-    SetColumns(columns);
+TextLayout::TextLayout(const ReceiveLog& log, int columns)
+    : log_(&log), columns_(static_cast<std::uint64_t>(std::max(columns, 1))) {
+    Restart();
 }
 
 void TextLayout::SetColumns(int columns) {

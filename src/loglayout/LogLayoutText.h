@@ -20,11 +20,13 @@ class TextLayout final : public LogLayout {
   public:
     static constexpr std::uint64_t kCheckpointRows = 64;
 
+    // Lays out nothing until extended.
     TextLayout(const ReceiveLog& log, int columns);
 
     void Reset() override;
     bool ExtendBy(std::uint64_t maxBytes) override;
     void SetColumns(int columns) override;
+    bool WidthChangeLaysOutAgain() const override { return true; }
 
     std::uint64_t RowCount() const override;
     std::uint64_t TextLength() const override { return end_.chars + (pending_ ? 1 : 0); }

@@ -62,7 +62,6 @@ TokenColumns::Location TokenColumns::Locate(const ReceiveLog& log, std::uint64_t
 TokenLayout::TokenLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns)
     : log_(&log), mode_(mode), columns_(mode) {
     SetColumns(columns);
-    Extend();
 }
 
 void TokenLayout::Reset() {

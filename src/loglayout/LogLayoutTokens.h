@@ -46,11 +46,13 @@ class TokenColumns {
 
 class TokenLayout final : public LogLayout {
   public:
+    // Lays out nothing until extended.
     TokenLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns);
 
     void Reset() override;
     bool ExtendBy(std::uint64_t maxBytes) override;
     void SetColumns(int columns) override;
+    bool WidthChangeLaysOutAgain() const override { return false; }
 
     std::uint64_t RowCount() const override;
     std::uint64_t TextLength() const override { return columns_.Columns(); }

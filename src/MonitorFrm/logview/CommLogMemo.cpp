@@ -77,13 +77,14 @@ void CommLogMemo::SetLog(const ReceiveLog* log) {
     for (auto mode : {dmHex, dmCharacter, dmText}) {
         layouts_[mode] = log_ != nullptr ? MakeLogLayout(*log_, mode, Columns()) : nullptr;
         layoutColumns_[mode] = Columns();
+        relayouts_[mode].reset();
     }
     layout_ = layouts_[mode_].get();
     ScrollToEnd();
 }
 
-// Every mode's layout follows the log, so a switch only lays the log out again
-// when the view's width changed since that mode was last shown.
+// Every mode's layout follows the log, so a switch costs only what the shown
+// layout has not laid out yet.
 void CommLogMemo::SetMode(TLogDisplayMode mode) {
     mode_ = mode;
     layout_ = layouts_[mode_].get();
@@ -94,18 +95,31 @@ void CommLogMemo::SetMode(TLogDisplayMode mode) {
     ScrollToEnd();
 }
 
+// A layout whose rows do not depend on the text before them, or one of a
+// small log, takes the new width at once. A big log in text mode is laid out
+// again for the new width a slice per turn of the event loop, while the
+// layout of the old width is still shown; the new one takes its place once it
+// has caught up.
 void CommLogMemo::FitLayoutToWidth(TLogDisplayMode mode) {
-    if (layoutColumns_[mode] == Columns()) return;
-    layouts_[mode]->SetColumns(Columns());
-    layoutColumns_[mode] = Columns();
+    const int columns = Columns();
+    if (layoutColumns_[mode] == columns) {
+        relayouts_[mode].reset();
+        return;
+    }
+    if (!layouts_[mode]->WidthChangeLaysOutAgain() || log_->ByteCount() <= kEagerLayoutBytes) {
+        layouts_[mode]->SetColumns(columns);
+        layoutColumns_[mode] = columns;
+        relayouts_[mode].reset();
+        return;
+    }
+    if (relayouts_[mode] && relayoutColumns_[mode] == columns) return;
+    relayouts_[mode] = MakeEmptyLogLayout(*log_, mode, columns);
+    relayoutColumns_[mode] = columns;
+    QueueCatchUp();
 }
 
-// A new width lays out the shown mode at once; the others too while the log is
-// small, else when they are shown next (a big log in text mode takes a while).
 void CommLogMemo::FitLayoutsToWidth() {
-    for (auto mode : {dmHex, dmCharacter, dmText}) {
-        if (mode == mode_ || log_->ByteCount() <= kEagerLayoutBytes) FitLayoutToWidth(mode);
-    }
+    for (auto mode : {dmHex, dmCharacter, dmText}) FitLayoutToWidth(mode);
 }
 
 void CommLogMemo::LogAppended() {
@@ -130,28 +144,68 @@ void CommLogMemo::LogAppended() {
 void CommLogMemo::QueueCatchUp() {
     if (catchUpQueued_) return;
     catchUpQueued_ = true;
-    QTimer::singleShot(0, this, [this] { CatchUpHiddenLayouts(); });
+    QTimer::singleShot(0, this, [this] { CatchUpLayouts(); });
 }
 
 // A slice per layout and turn (a few milliseconds of work); the next slice
-// waits for the next turn, after the input and paint events that came meanwhile.
-void CommLogMemo::CatchUpHiddenLayouts() {
+// waits for the next turn, after the input and paint events that came
+// meanwhile. A layout being replaced for a new width is not caught up: its
+// replacement is.
+void CommLogMemo::CatchUpLayouts() {
     catchUpQueued_ = false;
     if (!layout_) return;
     bool caughtUp = true;
-    for (const auto& layout : layouts_) caughtUp = layout->ExtendBy(kCatchUpSliceBytes) && caughtUp;
+    for (auto mode : {dmHex, dmCharacter, dmText}) {
+        if (!relayouts_[mode]) {
+            caughtUp = layouts_[mode]->ExtendBy(kCatchUpSliceBytes) && caughtUp;
+        } else if (relayouts_[mode]->ExtendBy(kCatchUpSliceBytes)) {
+            TakeRelayout(mode);
+        } else {
+            caughtUp = false;
+        }
+    }
     if (!caughtUp) QueueCatchUp();
+}
+
+void CommLogMemo::TakeRelayout(TLogDisplayMode mode) {
+    const ScrollPlace place = CurrentPlace();
+    layouts_[mode] = std::move(relayouts_[mode]);
+    layoutColumns_[mode] = relayoutColumns_[mode];
+    if (mode != mode_) return;
+    layout_ = layouts_[mode].get();
+    RestorePlace(place);
+    viewport()->update();
 }
 
 bool CommLogMemo::LayoutsCaughtUp() const {
     return !layout_ || !catchUpQueued_;
 }
 
+// The log is empty: a layout waiting for a new width takes it at no cost.
 void CommLogMemo::LogCleared() {
     if (layout_) {
-        for (const auto& layout : layouts_) layout->Reset();
+        for (auto mode : {dmHex, dmCharacter, dmText}) {
+            if (relayouts_[mode]) {
+                layouts_[mode]->SetColumns(relayoutColumns_[mode]);
+                layoutColumns_[mode] = relayoutColumns_[mode];
+                relayouts_[mode].reset();
+            }
+            layouts_[mode]->Reset();
+        }
     }
     ScrollToEnd();
+}
+
+CommLogMemo::ScrollPlace CommLogMemo::CurrentPlace() const {
+    const bool atEnd = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    return {atEnd, layout_->Rows(FirstVisibleRow(), 1).front().start};
+}
+
+// The view follows the end if it did, else keeps the same text at its top.
+void CommLogMemo::RestorePlace(const ScrollPlace& place) {
+    UpdateScrollBar();
+    verticalScrollBar()->setValue(place.atEnd ? verticalScrollBar()->maximum()
+                                              : ClampToInt(layout_->RowOf(place.topOffset)));
 }
 
 void CommLogMemo::ScrollToEnd() {
@@ -425,12 +479,9 @@ void CommLogMemo::DrawRow(QPainter& painter, const LogRow& row, int y, bool with
 void CommLogMemo::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (!layout_) return UpdateScrollBar();
-    const bool atEnd = verticalScrollBar()->value() == verticalScrollBar()->maximum();
-    const std::uint64_t topOffset = layout_->Rows(FirstVisibleRow(), 1).front().start;
+    const ScrollPlace place = CurrentPlace();
     FitLayoutsToWidth();
-    UpdateScrollBar();
-    verticalScrollBar()->setValue(atEnd ? verticalScrollBar()->maximum()
-                                        : ClampToInt(layout_->RowOf(topOffset)));
+    RestorePlace(place);
 }
 
 void CommLogMemo::changeEvent(QEvent* event) {

@@ -42,7 +42,7 @@ class CommLogMemo : public QAbstractScrollArea {
     void LogAppended();
     // The log was emptied.
     void LogCleared();
-    // True when the layouts of every mode hold the whole log.
+    // True when the layouts of every mode hold the whole log at the view's width.
     bool LayoutsCaughtUp() const;
 
     QString SelectedText() const;
@@ -81,11 +81,18 @@ class CommLogMemo : public QAbstractScrollArea {
     // The layouts of the modes not shown follow the log once the window's
     // queue is free, a slice per turn of the event loop, so a chunk's handling
     // (during which the engine waits) costs only the shown mode's layout and
-    // no single turn takes long.
+    // no single turn takes long. Layouts for a new width are built the same way.
     void QueueCatchUp();
-    void CatchUpHiddenLayouts();
+    void CatchUpLayouts();
+    void TakeRelayout(TLogDisplayMode mode);
     void FitLayoutToWidth(TLogDisplayMode mode);
     void FitLayoutsToWidth();
+    struct ScrollPlace {
+        bool atEnd;
+        std::uint64_t topOffset;  // of the first row in sight
+    };
+    ScrollPlace CurrentPlace() const;
+    void RestorePlace(const ScrollPlace& place);
     void UpdateMetrics();
     void UpdateScrollBar();
     void ScrollToEnd();
@@ -109,7 +116,10 @@ class CommLogMemo : public QAbstractScrollArea {
     TLogDisplayMode mode_ = dmHex;
     std::array<std::unique_ptr<LogLayout>, 3> layouts_;  // by mode
     std::array<int, 3> layoutColumns_{};                 // the width each was laid out for
-    LogLayout* layout_ = nullptr;                        // the one of the current mode
+    // Layouts for a new width being laid out while the old ones are shown.
+    std::array<std::unique_ptr<LogLayout>, 3> relayouts_;
+    std::array<int, 3> relayoutColumns_{};
+    LogLayout* layout_ = nullptr;  // the one of the current mode
     bool catchUpQueued_ = false;
     std::uint64_t anchor_ = 0;
     std::uint64_t caret_ = 0;

@@ -139,6 +139,26 @@ TEST_F(CommLogMemoTest, RowsWrapAtTheViewsWidthAndFollowAResize) {
     EXPECT_TRUE(FollowsTheEnd());
 }
 
+// Lines of `length` 'A's, each ended by CR LF, up to at least `bytes`.
+Bytes Lines(std::size_t length, std::size_t bytes) {
+    Bytes line(length, 'A');
+    line.push_back(0x0D);
+    line.push_back(0x0A);
+    Bytes lines;
+    while (lines.size() < bytes) lines.insert(lines.end(), line.begin(), line.end());
+    return lines;
+}
+
+// Turns of the event loop until the view has caught up (at most `limit`).
+int TurnsToCatchUp(const CommLogMemo& memo, int limit = 10000) {
+    int turns = 0;
+    while (!memo.LayoutsCaughtUp() && turns < limit) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    return turns;
+}
+
 // A big chunk extends the shown layout at once; the hidden ones catch up a
 // slice per turn of the event loop, so no turn takes long, and end as layouts
 // made at once.
@@ -148,19 +168,15 @@ TEST_F(CommLogMemoTest, HiddenModesCatchUpInSlices) {
     for (auto& byte : chunk) byte = static_cast<std::uint8_t>(random());
     Receive(chunk);
     EXPECT_FALSE(memo_.LayoutsCaughtUp());
-    int turns = 0;
-    while (!memo_.LayoutsCaughtUp() && turns < 1000) {
-        QCoreApplication::processEvents();
-        ++turns;
-    }
+    EXPECT_GE(TurnsToCatchUp(memo_), 4);
     ASSERT_TRUE(memo_.LayoutsCaughtUp());
-    EXPECT_GE(turns, 4);
 
     CommLogMemo fresh;
     fresh.resize(memo_.size());
     fresh.SetLog(&log_);
     fresh.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    TurnsToCatchUp(fresh);
     for (auto mode : {dmCharacter, dmText}) {
         memo_.SetMode(mode);
         fresh.SetMode(mode);
@@ -174,26 +190,53 @@ TEST_F(CommLogMemoTest, HiddenModesCatchUpInSlices) {
     }
 }
 
-// Above a few megabytes the modes not shown are laid out for a new width only
-// when they are shown next; they must then wrap as a view made at that width.
-TEST_F(CommLogMemoTest, ModeShownAfterAResizeWrapsAtTheNewWidth) {
-    Bytes line(1000, 'A');
-    line.push_back(0x0D);
-    line.push_back(0x0A);
-    for (int i = 0; i < 1100; ++i) Receive(line);
+// Every mode wraps at the new width once the view has caught up, as a view made
+// at that width.
+TEST_F(CommLogMemoTest, ModesWrapAtTheNewWidthAfterAResize) {
+    Receive(Lines(1000, 1100000));
     memo_.resize(300, 300);
-    QApplication::processEvents();
+    TurnsToCatchUp(memo_);
+    ASSERT_TRUE(memo_.LayoutsCaughtUp());
     CommLogMemo fresh;
     fresh.resize(300, 300);
     fresh.SetLog(&log_);
     fresh.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    TurnsToCatchUp(fresh);
     for (auto mode : {dmText, dmCharacter, dmHex}) {
         memo_.SetMode(mode);
         fresh.SetMode(mode);
         for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{5000}, memo_.TextLength() - 1})
             EXPECT_EQ(memo_.RowRange(offset), fresh.RowRange(offset)) << mode << " at " << offset;
     }
+}
+
+// A big log in text mode is laid out again for a new width a slice per turn:
+// the rows of the old width stay in sight meanwhile, then those of the new one
+// take their place, the view still at the end.
+TEST_F(CommLogMemoTest, TextModeTakesANewWidthInSlices) {
+    memo_.SetMode(dmText);
+    Receive(Lines(1000, 3 * CommLogMemo::kCatchUpSliceBytes));
+    TurnsToCatchUp(memo_);
+    const auto oldRow = memo_.RowRange(0);
+    memo_.resize(300, 300);
+    EXPECT_FALSE(memo_.LayoutsCaughtUp());
+    EXPECT_EQ(memo_.RowRange(0), oldRow);
+    EXPECT_GE(TurnsToCatchUp(memo_), 3);
+    ASSERT_TRUE(memo_.LayoutsCaughtUp());
+    EXPECT_LT(memo_.RowRange(0).second, oldRow.second);
+    EXPECT_TRUE(FollowsTheEnd());
+
+    CommLogMemo fresh;
+    fresh.resize(300, 300);
+    fresh.SetLog(&log_);
+    fresh.SetMode(dmText);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    TurnsToCatchUp(fresh);
+    for (std::uint64_t offset : {std::uint64_t{0}, memo_.TextLength() / 2, memo_.TextLength() - 1})
+        EXPECT_EQ(memo_.RowRange(offset), fresh.RowRange(offset)) << offset;
+    EXPECT_EQ(memo_.verticalScrollBar()->maximum(), fresh.verticalScrollBar()->maximum());
 }
 
 // One paint: the visible rows are drawn, the selection is highlighted and the
