@@ -5,7 +5,11 @@
 // ever had to wait, the CPU time and memory of this process, and whether the
 // window kept painting and answering clicks meanwhile.
 //
-//   tarvik_e2e_bench [--seconds S] [--rate BYTES_PER_S] [--port N] [--work DIR] [--plain-reader]
+//   tarvik_e2e_bench [--seconds S | --bytes N] [--rate BYTES_PER_S|max] [--port N] [--work DIR]
+//                    [--plain-reader]
+//
+// --rate max sends as fast as the pseudo-terminal takes the bytes; --bytes
+// sends that many bytes, however long it takes (a 10 GB log at full speed).
 //
 // With --plain-reader the window is replaced by a loop that only reads the
 // line: the control that shows how often the far end blocks on this machine
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -56,7 +61,8 @@ constexpr auto kIdleSettle = 2s;
 
 struct Options {
     double seconds = 60;
-    std::uint64_t rate = 1'000'000;
+    std::optional<std::uint64_t> bytes;  // instead of seconds
+    std::uint64_t rate = 1'000'000;      // 0: as fast as the line takes them
     int port = 9;
     fs::path work = fs::temp_directory_path() / "tarvik-e2e-bench";
     bool plainReader = false;
@@ -74,8 +80,10 @@ Options ParseOptions(int argc, char** argv) {
         const std::string value = argv[++i];
         if (name == "--seconds") {
             options.seconds = std::stod(value);
+        } else if (name == "--bytes") {
+            options.bytes = std::stoull(value);
         } else if (name == "--rate") {
-            options.rate = std::stoull(value);
+            options.rate = value == "max" ? 0 : std::stoull(value);
         } else if (name == "--port") {
             options.port = std::stoi(value);
         } else if (name == "--work") {
@@ -129,8 +137,10 @@ std::vector<ThreadCpu> ThreadCpuBetween(const std::vector<ThreadCpu>& before,
     return spent;
 }
 
-// The far end's pattern: rate x seconds bytes, counted as it counts them.
+// The far end's pattern: the bytes asked for, else rate x seconds bytes,
+// counted as it counts them.
 std::uint64_t PatternBytes(const Options& options) {
+    if (options.bytes) return *options.bytes;
     constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
     const auto nanos = static_cast<std::uint64_t>(std::llround(options.seconds * 1e9));
     return options.rate * (nanos / kNanosPerSecond) +
@@ -138,20 +148,29 @@ std::uint64_t PatternBytes(const Options& options) {
 }
 
 std::unique_ptr<FarEndProcess> StartFarEnd(const Options& options, const fs::path& record) {
-    auto farEnd = std::make_unique<FarEndProcess>(
-        TARVIK_FAREND_PROGRAM,
-        std::vector<std::string>{"--port", std::to_string(options.port), "--dir",
-                                 comm::ExecutableFolder().string(), "--pattern", "random", "--rate",
-                                 std::to_string(options.rate), "--seconds", Number(options.seconds),
-                                 "--sent-record", record.string()},
-        options.work / "farend.txt");
+    const std::vector<std::string> length =
+        options.bytes ? std::vector<std::string>{"--bytes", std::to_string(*options.bytes)}
+                      : std::vector<std::string>{"--seconds", Number(options.seconds)};
+    std::vector<std::string> arguments{
+        "--port",        std::to_string(options.port),
+        "--dir",         comm::ExecutableFolder().string(),
+        "--pattern",     "random",
+        "--rate",        options.rate ? std::to_string(options.rate) : "max",
+        "--sent-record", record.string()};
+    arguments.insert(arguments.end(), length.begin(), length.end());
+    auto farEnd = std::make_unique<FarEndProcess>(TARVIK_FAREND_PROGRAM, std::move(arguments),
+                                                  options.work / "farend.txt");
     if (!farEnd->AwaitLine("COM" + std::to_string(options.port) + ":", 5s)) {
         throw std::runtime_error("the far end did not start:\n" + farEnd->Output());
     }
     return farEnd;
 }
 
+// How long the pattern takes to send; a run of a number of bytes is given
+// the time at 5 MB/s, more than a pseudo-terminal ever needs.
 std::chrono::milliseconds StreamTime(const Options& options) {
+    constexpr std::uint64_t kSlowestBytesPerMs = 5'000;
+    if (options.bytes) return std::chrono::milliseconds(*options.bytes / kSlowestBytesPerMs);
     return std::chrono::milliseconds(std::llround(options.seconds * 1000));
 }
 
@@ -183,7 +202,7 @@ int RunWindow(TApplication& application, const Options& options) {
     const fs::path record = options.work / "sent.bin";
     E2eFigures figures;
     figures.rate = options.rate;
-    figures.seconds = options.seconds;
+    figures.seconds = options.bytes ? 0 : options.seconds;
     figures.plannedBytes = PatternBytes(options);
     figures.display = qEnvironmentVariable("DISPLAY").toStdString();
     std::unique_ptr<FarEndProcess> farEnd = StartFarEnd(options, record);

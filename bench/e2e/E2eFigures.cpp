@@ -1,5 +1,6 @@
 #include "E2eFigures.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tarvik::bench {
@@ -8,7 +9,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kCpuSecondsPerMinuteOfStream = 10;
-constexpr double kBytesPerReceivedByte = 1.5;
+// The log keeps what passes its memory budget on disk: however long the
+// capture, the process stays this close to its idle size.
+constexpr double kMostMiBAboveIdle = 150;
 constexpr auto kClickAnswer = 50ms;
 // The engine hands over what arrived every 200 ms; a view that went a whole
 // second without painting has stopped following the stream.
@@ -75,8 +78,10 @@ bool PrintFarEnd(const E2eFigures& f, std::ostream& out) {
     return never && f.farEndExit == 0;
 }
 
+// A run of a number of bytes is judged by the time it took.
 bool PrintCpu(const E2eFigures& f, std::ostream& out) {
-    const double allowed = kCpuSecondsPerMinuteOfStream * f.seconds / 60.0;
+    const double streamed = f.seconds > 0 ? f.seconds : f.wallSeconds;
+    const double allowed = kCpuSecondsPerMinuteOfStream * streamed / 60.0;
     const bool met = f.cpuSeconds <= allowed;
     out << "cpu: " << Fixed(f.cpuSeconds, 2) << " s (user+system, all threads of Tarvik) in "
         << Fixed(f.wallSeconds, 1) << " s = " << Fixed(100 * f.cpuSeconds / f.wallSeconds, 1)
@@ -92,11 +97,13 @@ bool PrintCpu(const E2eFigures& f, std::ostream& out) {
 bool PrintMemory(const E2eFigures& f, std::ostream& out) {
     const double grown = static_cast<double>(f.endResident) - static_cast<double>(f.idleResident);
     const double perByte = f.log.logBytes ? grown / static_cast<double>(f.log.logBytes) : 0;
-    const bool met = f.log.logBytes > 0 && perByte <= kBytesPerReceivedByte;
+    const bool met = f.log.logBytes > 0 && grown <= kMostMiBAboveIdle * 1024 * 1024;
     out << "memory: resident " << MiB(f.idleResident) << " idle, " << MiB(f.endResident)
-        << " at the end (peak " << MiB(f.peakResident) << "): " << Fixed(perByte, 3)
-        << " bytes per received byte above idle\n";
-    out << "  target <= " << Fixed(kBytesPerReceivedByte, 1) << ": " << Verdict(met) << "\n";
+        << " at the end (peak " << MiB(f.peakResident)
+        << "): " << MiB(static_cast<std::uint64_t>(std::max(grown, 0.0))) << " above idle, "
+        << Fixed(perByte, 4) << " bytes per received byte\n";
+    out << "  target at the end <= idle + " << Fixed(kMostMiBAboveIdle, 0)
+        << " MiB: " << Verdict(met) << "\n";
     return met;
 }
 
@@ -124,8 +131,10 @@ bool PrintResponsiveness(const E2eFigures& f, std::ostream& out) {
 }  // namespace
 
 bool PrintSummary(const E2eFigures& f, std::ostream& out) {
-    out << "Tarvik end to end: random bytes at " << f.rate << " bytes/s for " << f.seconds
-        << " s, hex mode, real window on X display " << f.display << "\n";
+    out << "Tarvik end to end: " << f.plannedBytes << " random bytes "
+        << (f.rate ? "at " + std::to_string(f.rate) + " bytes/s" : std::string("at full speed"));
+    if (f.seconds > 0) out << " for " << f.seconds << " s";
+    out << ", hex mode, real window on X display " << f.display << "\n";
     out << "load average at start " << f.loadAtStart << ", at end " << f.loadAtEnd << "\n";
     bool met = PrintData(f, out);
     met = PrintFarEnd(f, out) && met;

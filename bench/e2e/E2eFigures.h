@@ -18,8 +18,8 @@ namespace tarvik::bench {
 
 struct E2eFigures {
     // The run.
-    std::uint64_t rate = 0;  // bytes per second
-    double seconds = 0;      // of the far end's pattern
+    std::uint64_t rate = 0;  // bytes per second; 0: as fast as the line takes them
+    double seconds = 0;      // of the far end's pattern; 0: a number of bytes instead
     std::uint64_t plannedBytes = 0;
     std::string display;
     std::string loadAtStart;
