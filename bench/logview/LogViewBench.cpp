@@ -62,9 +62,10 @@ BigLog& Big(bool text = false) {
 }
 
 // A switch from one mode to another. Keeping its width, the view only shows
-// what the layout of every mode already follows as the log grows; after a
-// resize while another mode was shown (the worst case), the new mode lays the
-// whole log out again.
+// what the layout of every mode already follows as the log grows. After a
+// resize while another mode was shown (the worst case), text mode lays the
+// whole log out again, a slice per turn of the event loop: the time is the
+// switch plus the turns until the new width is in sight.
 void Switch(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to, bool resize,
             bool text) {
     CommLogMemo& view = *Big(text).view;
@@ -75,10 +76,10 @@ void Switch(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to, b
         if (resize) {
             width = width == 800 ? 792 : 800;
             view.resize(width, view.height());
-            QApplication::processEvents();
         }
         state.ResumeTiming();
         view.SetMode(to);
+        while (!view.LayoutsCaughtUp()) QApplication::processEvents();
     }
 }
 

@@ -5,8 +5,11 @@
 //   append   one chunk into the log and every mode's layout, with the events
 //            the window handles after it (mean of 64)
 //   switch   a tab switch to each mode (hex -> character -> text -> hex)
-//   paint    one paint of the visible rows at the end, in hex mode
+//   paint    one paint of the visible rows at the end, in hex mode, each after
+//            a new chunk (median and longest of 15)
 //   jump     a jump to the middle of the log and the paint there, per mode
+//   resize   a new width in text mode: the longest turn of the event loop
+//            meanwhile, and the time until the rows of the new width are in sight
 //   save     saving the whole log in text mode to a file (then removed)
 // with the resident memory against the idle size of the same process.
 //
@@ -17,6 +20,7 @@
 
 #include <QImage>
 #include <QScrollBar>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +48,29 @@ double Paint(CommLogMemo& view) {
     const auto start = Clock::now();
     view.viewport()->render(&image);
     return MsSince(start);
+}
+
+struct Relayout {
+    double longestTurnMs = 0;
+    double totalMs = 0;
+};
+
+// Text mode shown, the view's width changes: the resize itself and each turn
+// of the event loop until the view has caught up are timed.
+Relayout ResizeInTextMode(CommLogMemo& view) {
+    view.SetMode(dmText);
+    Relayout relayout;
+    const auto start = Clock::now();
+    view.resize(view.width() == 800 ? 792 : 800, view.height());
+    relayout.longestTurnMs = MsSince(start);
+    while (!view.LayoutsCaughtUp()) {
+        const auto turnStart = Clock::now();
+        QApplication::processEvents();
+        relayout.longestTurnMs = std::max(relayout.longestTurnMs, MsSince(turnStart));
+    }
+    relayout.totalMs = MsSince(start);
+    view.SetMode(dmHex);
+    return relayout;
 }
 
 double Mib(std::size_t bytes) {
@@ -87,7 +114,13 @@ int main(int argc, char** argv) {
         const auto appendStart = Clock::now();
         for (int i = 0; i < 64; ++i) receive();
         const double appendMs = MsSince(appendStart) / 64;
-        const double paintEnd = Paint(*view);
+        std::vector<double> paints;
+        for (int i = 0; i < 15; ++i) {
+            receive();
+            paints.push_back(Paint(*view));
+        }
+        std::sort(paints.begin(), paints.end());
+        while (!view->LayoutsCaughtUp()) QApplication::processEvents();
 
         double switchMs[3] = {};
         double jumpMs[3] = {};
@@ -102,6 +135,7 @@ int main(int argc, char** argv) {
             jumpMs[mode] = MsSince(jumpStart);
         }
         view->SetMode(dmHex);
+        const Relayout relayout = ResizeInTextMode(*view);
         const std::size_t resident = bench::ResidentBytes();
 
         const auto file = std::filesystem::temp_directory_path() / "tarvik-scale-save.txt";
@@ -118,14 +152,15 @@ int main(int argc, char** argv) {
         std::filesystem::remove(file);
 
         std::printf(
-            "%8.0f MiB (filled at %.0f MB/s, %.0f MiB in file): append %.2f ms/64 KiB, paint %.2f "
-            "ms, "
-            "switch to char/text/hex %.1f/%.1f/%.1f ms, jump to middle hex/char/text "
-            "%.1f/%.1f/%.1f ms, save text %.0f MB/s, RSS %.1f MiB (idle + %.1f MiB), after "
-            "saving RSS %.1f MiB\n",
+            "%8.0f MiB (filled at %.0f MB/s, %.0f MiB in file): append %.2f ms/64 KiB, paint "
+            "median %.2f ms longest %.2f ms, switch to char/text/hex %.1f/%.1f/%.1f ms, jump to "
+            "middle hex/char/text %.1f/%.1f/%.1f ms, resize in text mode: longest turn %.1f ms, "
+            "new width in sight after %.0f ms, save text %.0f MB/s, RSS %.1f MiB (idle + %.1f "
+            "MiB), after saving RSS %.1f MiB\n",
             Mib(log.ByteCount()), static_cast<double>(size) / 1e6 / fillSeconds,
-            Mib(log.BytesInFile()), appendMs, paintEnd, switchMs[dmCharacter], switchMs[dmText],
-            switchMs[dmHex], jumpMs[dmHex], jumpMs[dmCharacter], jumpMs[dmText], saveMBs,
+            Mib(log.BytesInFile()), appendMs, paints[paints.size() / 2], paints.back(),
+            switchMs[dmCharacter], switchMs[dmText], switchMs[dmHex], jumpMs[dmHex],
+            jumpMs[dmCharacter], jumpMs[dmText], relayout.longestTurnMs, relayout.totalMs, saveMBs,
             Mib(resident), Mib(resident - idle), Mib(bench::ResidentBytes()));
         std::fflush(stdout);
     }
