@@ -33,13 +33,19 @@ bool TokenColumns::Extend(const ReceiveLog& log, std::uint64_t maxBytes) {
         columns_ = bytes_ * kHexTokenWidth;
         return bytes_ == log.ByteCount();
     }
+    // The widths are summed a step at a time, so the inner loop does nothing else.
     for (LogByteStream stream(log, bytes_); bytes_ < stop;) {
         const auto run = stream.Run().first(
             static_cast<std::size_t>(std::min<std::uint64_t>(stream.Run().size(), stop - bytes_)));
-        for (const std::uint8_t byte : run) {
+        for (std::size_t at = 0; at < run.size();) {
             if (bytes_ % kStep == 0) stepColumns_.push_back(columns_);
-            columns_ += widths_[byte];
-            ++bytes_;
+            const auto piece = static_cast<std::size_t>(
+                std::min<std::uint64_t>(run.size() - at, kStep - bytes_ % kStep));
+            std::uint64_t columns = 0;
+            for (const std::uint8_t byte : run.subspan(at, piece)) columns += widths_[byte];
+            columns_ += columns;
+            bytes_ += piece;
+            at += piece;
         }
         stream.Advance(run.size());
     }
