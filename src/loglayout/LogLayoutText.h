@@ -18,7 +18,9 @@ namespace tarvik {
 
 class TextLayout final : public LogLayout {
   public:
-    static constexpr std::uint64_t kCheckpointRows = 64;
+    // A row is found by scanning at most this many rows; a log of 10 GB in rows
+    // of 100 bytes keeps 6 MB of checkpoints.
+    static constexpr std::uint64_t kCheckpointRows = 256;
 
     // Lays out nothing until extended.
     TextLayout(const ReceiveLog& log, int columns);

@@ -19,7 +19,9 @@ namespace tarvik {
 // kStep-th byte is kept and the rest is counted from there.
 class TokenColumns {
   public:
-    static constexpr std::uint64_t kStep = 4096;
+    // A column is found by counting at most this many tokens; a log of 10 GB
+    // keeps 5 MB of columns.
+    static constexpr std::uint64_t kStep = 16384;
 
     explicit TokenColumns(TLogDisplayMode mode);
 

@@ -143,7 +143,7 @@ class TextLayoutLongTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
         std::mt19937 random(static_cast<unsigned>(GetParam()));
-        bytes_ = Cp932Text(400);
+        bytes_ = Cp932Text(1200);
         AppendInRandomChunks(log_, bytes_, random);
         ASSERT_GT(log_.BytesInFile(), bytes_.size() / 2);
     }

@@ -2,6 +2,7 @@
 
 #include "LogLayoutTestSupport.h"
 #include "loglayout/LogLayout.h"
+#include "loglayout/LogLayoutTokens.h"
 
 namespace tarvik {
 namespace {
@@ -20,7 +21,7 @@ class TokenLayoutTest : public ::testing::TestWithParam<TokenCase> {
     void SetUp() override {
         std::mt19937 random(static_cast<unsigned>(GetParam().columns));
         Bytes bytes;
-        for (int i = 0; i < 40; ++i) {
+        for (std::uint64_t i = 0; i < 2 * TokenColumns::kStep / 256 + 8; ++i) {
             const Bytes all = AllByteValues();
             bytes.insert(bytes.end(), all.begin(), all.end());
         }
