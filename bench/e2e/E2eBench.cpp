@@ -244,13 +244,16 @@ int RunWindow(TApplication& application, const Options& options) {
     figures.wallSeconds = std::chrono::duration<double>(Clock::now() - startedAt).count();
     figures.cpuSeconds = ProcessCpuSeconds() - cpuBefore;
     figures.threads = ThreadCpuBetween(threadsBefore, ThreadCpuTimes());
-    figures.endResident = ResidentBytes();
-    figures.peakResident = PeakResidentBytes();
     figures.loadAtEnd = LoadAverage();
     paints.StopRecording();
     loop.SetRecording(false);
     clicks.SetRecording(false);
     figures.monitoringThroughout = monitoring && form.Monitoring();
+    // The memory of the whole log, still monitoring, once the last chunk's
+    // handling has ended.
+    RunLoopFor(kIdleSettle);
+    figures.endResident = ResidentBytes();
+    figures.peakResident = PeakResidentBytes();
 
     QTest::mouseClick(form.CloseButton, Qt::LeftButton);
     RunLoopFor(500ms);  // the engine closes the port on its next cycle

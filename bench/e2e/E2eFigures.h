@@ -41,7 +41,7 @@ struct E2eFigures {
     double cpuSeconds = 0;
     std::vector<ThreadCpu> threads;  // CPU seconds within that time
     std::uint64_t idleResident = 0;
-    std::uint64_t endResident = 0;
+    std::uint64_t endResident = 0;  // with the whole log, once the window has settled
     std::uint64_t peakResident = 0;
 
     // Responsiveness over the same time.

@@ -6,6 +6,7 @@
 
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
+#include "platform/memory/FreeMemory.h"
 
 namespace tarvik {
 
@@ -128,8 +129,7 @@ MonitorCycle::WaitResult MonitorCycle::CheckWait() {
 
 const ReceivedChunk& MonitorCycle::ReadChunk() {
     const DWORD count = status_.cbInQue;
-    // A burst's buffer is not kept for the rest of the run: one far larger
-    // than this chunk is given back first.
+    // A buffer far larger than this chunk is given back first.
     constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
     if (chunk_.bytes.capacity() > std::max<std::size_t>(kKeptCapacity, 4 * std::size_t{count}))
         std::vector<std::uint8_t>().swap(chunk_.bytes);
@@ -140,7 +140,24 @@ const ReceivedChunk& MonitorCycle::ReadChunk() {
         port_.GetOverlappedResult(readRecord_, transferred, true);
     }
     chunk_.bytes.resize(std::min(transferred, count));
+    receivedSinceQuiet_ += chunk_.bytes.size();
     return chunk_;
+}
+
+// Once the line is quiet after a burst, the burst's buffer and the pages the
+// heap kept of it and of the input queue's blocks go back to the system;
+// while bytes keep coming they are reused. A buffer a steady line needs is
+// kept.
+void MonitorCycle::NothingReceived() {
+    constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+    constexpr std::uint64_t kBurst = std::uint64_t{4} << 20;
+    if (receivedSinceQuiet_ < kBurst) {
+        receivedSinceQuiet_ = 0;
+        return;
+    }
+    receivedSinceQuiet_ = 0;
+    if (chunk_.bytes.capacity() > kKeptCapacity) std::vector<std::uint8_t>().swap(chunk_.bytes);
+    ReturnFreedMemoryToSystem();
 }
 
 void MonitorCycle::EndPendingIo() {

@@ -50,6 +50,10 @@ class MonitorCycle {
 
     // Reads exactly the cbInQue bytes of the last line status into the chunk.
     const ReceivedChunk& ReadChunk();
+    // A cycle read nothing: after a burst, the memory it passed through goes
+    // back to the system.
+    void NothingReceived();
+    std::size_t ChunkCapacity() const { return chunk_.bytes.capacity(); }
 
     // Cancels the wait and the write under way and waits until both have
     // ended; write requests not yet sent are released unsent.
@@ -71,6 +75,7 @@ class MonitorCycle {
     std::deque<std::unique_ptr<WriteRequest>> writes_;
     bool writeInFlight_ = false;
     ReceivedChunk chunk_;
+    std::uint64_t receivedSinceQuiet_ = 0;
     comm::DWORD errors_ = 0;
     comm::COMSTAT status_;
 };

@@ -167,7 +167,11 @@ void TMonitorThread::RunCycle(MonitorCycle& cycle) {
             // they completed an earlier wait after that cycle's line status
             // had counted the queue. No event is left to announce them, so
             // they are read now instead of when a further character arrives.
-            if (cycle.Status().cbInQue > 0) SendReceived(cycle.ReadChunk());
+            if (cycle.Status().cbInQue > 0) {
+                SendReceived(cycle.ReadChunk());
+            } else {
+                cycle.NothingReceived();
+            }
             return;
         case MonitorCycle::WaitResult::Failed:
             // Reported, and the wait is issued again next cycle, so reception

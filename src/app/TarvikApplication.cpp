@@ -3,11 +3,24 @@
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/ExceptionDisplay.h"
 #include "MonitorFrm/Fonts.h"
+#include "platform/memory/FreeMemory.h"
 
 namespace tarvik {
 
+namespace {
+
+// A capture at full speed passes hundreds of megabytes a minute through the
+// heap: what a burst freed goes back to the system. The heap is set up
+// before Qt starts its threads.
+int& WithHeapPrepared(int& argc) {
+    PrepareHeapForBursts();
+    return argc;
+}
+
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), dialogs_(std::make_shared<TQtDialogs>()) {
+    : QApplication(WithHeapPrepared(argc), argv), dialogs_(std::make_shared<TQtDialogs>()) {
     // No display name: the platform would add it to every window title
     // ("Tarvik (Serial Tester) — Tarvik"). The boxes take the title
     // themselves.
