@@ -83,19 +83,24 @@ if [ ! -d "$work/src" ]; then
   rm -rf "$work/get"
 fi
 
-# Debian's source leaves out Wintab (its licence forbids changes), which the
-# Windows platform plugin includes for old-style graphics tablets. Without it
-# the plugin is built as Qt's own sources guard it when tablet events are
-# off, and pens still work through the Windows pointer messages.
-patch_out_wintab() {
+# Two fixes to the Windows platform plugin's sources, both idempotent:
+# - Debian's source leaves out Wintab (its licence forbids changes), which the
+#   plugin includes for old-style graphics tablets. Without it the plugin is
+#   built as Qt's own sources guard it when tablet events are off; pens still
+#   work through the Windows pointer messages.
+# - Gui builds its DirectWrite font database only with Direct2D, but the
+#   plugin offers it whenever DirectWrite 3 is there; it now asks for both,
+#   and fonts go through the GDI database as by default.
+patch_windows_plugin() {
   local plugin=$work/src/src/plugins/platforms/windows
   sed -i 's|CONDITION QT_FEATURE_tabletevent$|& AND EXISTS ${QtBase_SOURCE_DIR}/src/3rdparty/wintab|' \
     "$plugin/CMakeLists.txt"
   sed -i 's|^#if QT_CONFIG(tabletevent)$|& \&\& __has_include(<wintab.h>)|' "$plugin/qwindowscontext.cpp"
   perl -0pi -e 's|#if QT_CONFIG\(tabletevent\)\n(#  include "qwindowstabletsupport.h")|#if QT_CONFIG(tabletevent) && __has_include(<wintab.h>)\n$1|' \
     "$plugin/qwindowspointerhandler.cpp"
+  sed -i 's|^#if QT_CONFIG(directwrite3)$|& \&\& QT_CONFIG(direct2d)|' "$plugin/qwindowsintegration.cpp"
 }
-patch_out_wintab
+patch_windows_plugin
 
 echo "== configuring Qt $upstream_version for x86_64-w64-mingw32 into $prefix" >&2
 cmake -S "$work/src" -B "$work/build" -G Ninja \
