@@ -171,6 +171,9 @@ class Program:
 
     def __init__(self, exe, preload):
         environment = dict(os.environ, LD_PRELOAD=preload)
+        # Wine hands the environment to the program: a platform chosen for the
+        # Linux tests would be one Tarvik.exe does not have.
+        environment.pop("QT_QPA_PLATFORM", None)
         self.started = time.monotonic()
         self.process = subprocess.Popen(["wine", str(exe)], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -255,6 +258,8 @@ def windows_path(path):
 
 def save_log(program, target):
     """Saves the log through the save dialog into `target`."""
+    # An existing file would make the dialog ask before replacing it.
+    target.unlink(missing_ok=True)
     known = program.top_windows()
     program.click(SAVE_BUTTON)
     dialog = wait_for("the save dialog",
