@@ -6,19 +6,27 @@
 # named by Qt version and a hash of the options; a complete folder (its stamp
 # file is written last) is left as it is.
 #
-# Prints the Qt install folder on its last line of output.
+# Prints the Qt install folder on its last line of output. With --if-built it
+# builds nothing: it prints the folder when it is complete, else fails.
 # Environment: TARVIK_QT_CACHE (default /var/cache/tarvik), TARVIK_QT_JOBS
 # (default: number of cores).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-bash "$repo/scripts/install-deps-windows.sh" >&2
+only_if_built=false
+case "${1:-}" in
+  "") bash "$repo/scripts/install-deps.sh" --windows >&2 ;;
+  --if-built) only_if_built=true ;;
+  *) echo "usage: $0 [--if-built]" >&2; exit 2 ;;
+esac
 
 cache=${TARVIK_QT_CACHE:-/var/cache/tarvik}
 jobs=${TARVIK_QT_JOBS:-$(nproc)}
 toolchain=$repo/cmake/mingw-w64.cmake
 
 # Desktop OpenGL stays on: without it the Windows platform plugin of 6.4.2
-# does not compile, and MinGW ships opengl32 anyway.
+# does not compile, and MinGW ships opengl32 anyway. What Tarvik never draws
+# with is left out to shorten the build: the Direct2D platform plugin, the
+# FreeType engine (Windows fonts go through GDI/DirectWrite), JPEG and GIF.
 options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF
@@ -35,10 +43,16 @@ options=(
   -DFEATURE_xml=OFF
   -DFEATURE_printsupport=OFF
   -DFEATURE_opengl_desktop=ON
+  -DFEATURE_direct2d=OFF
+  -DFEATURE_direct2d1_1=OFF
+  -DFEATURE_freetype=OFF
+  -DFEATURE_jpeg=OFF
+  -DFEATURE_gif=OFF
 )
 
 debian_version=$(apt-cache showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -n1)
 if [ -z "$debian_version" ]; then
+  $only_if_built && exit 1
   echo "apt knows no source package qt6-base (is there a deb-src entry?)" >&2
   exit 1
 fi
@@ -54,6 +68,7 @@ if [ -e "$stamp" ]; then
   echo "$prefix"
   exit 0
 fi
+$only_if_built && exit 1
 
 # The work folder is kept after a failure, so that a second run resumes the
 # build where it stopped; it is removed once the install is complete.
@@ -67,6 +82,25 @@ if [ ! -d "$work/src" ]; then
   mv "$work/get/qt6-base-$upstream_version"* "$work/src"
   rm -rf "$work/get"
 fi
+
+# Two fixes to the Windows platform plugin's sources, both idempotent:
+# - Debian's source leaves out Wintab (its licence forbids changes), which the
+#   plugin includes for old-style graphics tablets. Without it the plugin is
+#   built as Qt's own sources guard it when tablet events are off; pens still
+#   work through the Windows pointer messages.
+# - Gui builds its DirectWrite font database only with Direct2D, but the
+#   plugin offers it whenever DirectWrite 3 is there; it now asks for both,
+#   and fonts go through the GDI database as by default.
+patch_windows_plugin() {
+  local plugin=$work/src/src/plugins/platforms/windows
+  sed -i 's|CONDITION QT_FEATURE_tabletevent$|& AND EXISTS ${QtBase_SOURCE_DIR}/src/3rdparty/wintab|' \
+    "$plugin/CMakeLists.txt"
+  sed -i 's|^#if QT_CONFIG(tabletevent)$|& \&\& __has_include(<wintab.h>)|' "$plugin/qwindowscontext.cpp"
+  perl -0pi -e 's|#if QT_CONFIG\(tabletevent\)\n(#  include "qwindowstabletsupport.h")|#if QT_CONFIG(tabletevent) && __has_include(<wintab.h>)\n$1|' \
+    "$plugin/qwindowspointerhandler.cpp"
+  sed -i 's|^#if QT_CONFIG(directwrite3)$|& \&\& QT_CONFIG(direct2d)|' "$plugin/qwindowsintegration.cpp"
+}
+patch_windows_plugin
 
 echo "== configuring Qt $upstream_version for x86_64-w64-mingw32 into $prefix" >&2
 cmake -S "$work/src" -B "$work/build" -G Ninja \

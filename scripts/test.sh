@@ -2,7 +2,8 @@
 # Builds Tarvik and runs every test: the source format check, the normal
 # build, the Debian package installed and tried as a user, the tests under
 # AddressSanitizer+UBSan, the engine, messaging and port tests under
-# ThreadSanitizer, and the Win32 build with its smoke run under Wine.
+# ThreadSanitizer, the Win32 build with its smoke run under Wine, and
+# Tarvik.exe driven under Wine when the static Qt for MinGW is built here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
@@ -41,3 +42,13 @@ TSAN_OPTIONS=halt_on_error=1 build_and_test build/tsan tarvik_tsan_tests "-L tsa
 
 echo "== Win32 (MinGW-w64 build, smoke run under Wine)"
 bash scripts/win32-check.sh
+
+# Building the static Qt for MinGW from nothing takes about 45 minutes on two
+# cores, more than this command may take; once scripts/build-qt-mingw.sh (or
+# build-windows.sh) has built it on this machine, every run tries Tarvik.exe.
+echo "== Tarvik.exe under Wine (clicks and keys against COM9)"
+if bash scripts/build-qt-mingw.sh --if-built >/dev/null 2>&1; then
+  bash scripts/build-windows.sh
+else
+  echo "skipped: no static Qt for MinGW on this machine; bash scripts/build-windows.sh builds it and runs this stage"
+fi

@@ -41,7 +41,7 @@ EXPECTED_TYPED = b"AT\r\n"
 SETTINGS = [
     ("Device", "Port", str(PORT)), ("Device", "BaudRate", "12"), ("Device", "Parity", "0"),
     ("Device", "ByteSize", "8"), ("Device", "StopBits", "0"), ("Device", "CTSFlow", "0"),
-    ("Device", "DSRFlow", "0"), ("Device", "RTSControl", "1"), ("Device", "DTRControl", "1"),
+    ("Device", "DSRFlow", "0"), ("Device", "RTSControl", "2"), ("Device", "DTRControl", "1"),
     ("Memory", "Memory1", "ATZ\\r"), ("Memory", "Memory2", "AT&V\\r"),
     ("Memory", "Memory3", ""), ("Memory", "Memory4", ""),
 ]
@@ -171,6 +171,9 @@ class Program:
 
     def __init__(self, exe, preload):
         environment = dict(os.environ, LD_PRELOAD=preload)
+        # Wine hands the environment to the program: a platform chosen for the
+        # Linux tests would be one Tarvik.exe does not have.
+        environment.pop("QT_QPA_PLATFORM", None)
         self.started = time.monotonic()
         self.process = subprocess.Popen(["wine", str(exe)], env=environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -255,6 +258,8 @@ def windows_path(path):
 
 def save_log(program, target):
     """Saves the log through the save dialog into `target`."""
+    # An existing file would make the dialog ask before replacing it.
+    target.unlink(missing_ok=True)
     known = program.top_windows()
     program.click(SAVE_BUTTON)
     dialog = wait_for("the save dialog",
@@ -297,7 +302,10 @@ def scenario(exe, work, preload, screenshot):
         try:
             wait_for("a saved log equal to what was sent", saved_everything, timeout=30)
         except Failure:
-            data = (work / f"log{attempt}.txt").read_bytes()
+            saved = work / f"log{attempt}.txt"
+            if not saved.exists():
+                raise
+            data = saved.read_bytes()
             raise Failure(f"the saved log differs: {len(data)} bytes, {data[:64].hex(' ')}")
         check(True, f"the saved log holds the {len(sent)} bytes sent, byte for byte")
         subprocess.run(["import", "-window", program.window, str(screenshot)], check=True)
@@ -320,6 +328,12 @@ def scenario(exe, work, preload, screenshot):
         check(program.process.returncode == 0, "はい ends the program",
               f"status {program.process.returncode}")
         check_settings(folder / "Tarvik.ini")
+    except Failure:
+        # What the screen showed when it failed, for whoever reads the log.
+        shot = work / "failure.png"
+        subprocess.run(["import", "-window", "root", str(shot)], check=False)
+        print(f"the screen at the failure: {shot}", flush=True)
+        raise
     finally:
         program.kill()
 
