@@ -118,8 +118,18 @@ void CommLogMemo::FitLayoutToWidth(TLogDisplayMode mode) {
     QueueCatchUp();
 }
 
+// A new width: the shown mode follows it, and so do the hidden ones that
+// take it at no cost; a hidden one that would lay a big log out again does so
+// when it is shown (a width it was being laid out for is dropped).
 void CommLogMemo::FitLayoutsToWidth() {
-    for (auto mode : {dmHex, dmCharacter, dmText}) FitLayoutToWidth(mode);
+    for (auto mode : {dmHex, dmCharacter, dmText}) {
+        if (mode == mode_ || !layouts_[mode]->WidthChangeLaysOutAgain() ||
+            log_->ByteCount() <= kEagerLayoutBytes) {
+            FitLayoutToWidth(mode);
+        } else if (relayoutColumns_[mode] != Columns()) {
+            relayouts_[mode].reset();
+        }
+    }
 }
 
 void CommLogMemo::LogAppended() {

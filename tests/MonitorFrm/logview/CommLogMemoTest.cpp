@@ -180,6 +180,7 @@ TEST_F(CommLogMemoTest, HiddenModesCatchUpInSlices) {
     for (auto mode : {dmCharacter, dmText}) {
         memo_.SetMode(mode);
         fresh.SetMode(mode);
+        TurnsToCatchUp(fresh);
         ASSERT_EQ(memo_.TextLength(), fresh.TextLength()) << mode;
         for (std::uint64_t offset :
              {std::uint64_t{0}, memo_.TextLength() / 2, memo_.TextLength() - 1})
@@ -191,12 +192,16 @@ TEST_F(CommLogMemoTest, HiddenModesCatchUpInSlices) {
 }
 
 // Every mode wraps at the new width once the view has caught up, as a view made
-// at that width.
+// at that width; text mode, hidden during the resize, is laid out again for
+// it once shown.
 TEST_F(CommLogMemoTest, ModesWrapAtTheNewWidthAfterAResize) {
     Receive(Lines(1000, 1100000));
     memo_.resize(300, 300);
     TurnsToCatchUp(memo_);
     ASSERT_TRUE(memo_.LayoutsCaughtUp());
+    memo_.SetMode(dmText);
+    EXPECT_FALSE(memo_.LayoutsCaughtUp());
+    TurnsToCatchUp(memo_);
     CommLogMemo fresh;
     fresh.resize(300, 300);
     fresh.SetLog(&log_);
@@ -206,6 +211,8 @@ TEST_F(CommLogMemoTest, ModesWrapAtTheNewWidthAfterAResize) {
     for (auto mode : {dmText, dmCharacter, dmHex}) {
         memo_.SetMode(mode);
         fresh.SetMode(mode);
+        TurnsToCatchUp(fresh);
+        ASSERT_TRUE(memo_.LayoutsCaughtUp()) << mode;
         for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{5000}, memo_.TextLength() - 1})
             EXPECT_EQ(memo_.RowRange(offset), fresh.RowRange(offset)) << mode << " at " << offset;
     }
