@@ -195,8 +195,15 @@ TEST_F(PtyStatusText, AVanishedDeviceSaysSoAndItsCountsGoToZero) {
     AwaitMonitoring();
     line_end_.Write(Bytes(3000, 'x'));
     // The far end goes once the port has taken every byte in and the panel
-    // counts them; the engine reads them right after that report.
-    ASSERT_TRUE(WaitUntil([&] { return form_->RBuffBytesPanel->text() == FormatCount(3000); }));
+    // counts those of them not yet in the log (the pseudo-terminal may hand
+    // them over in two pieces, counted by two cycles); the engine reads them
+    // right after that report.
+    ASSERT_TRUE(WaitUntil([&] {
+        QString digits = form_->RBuffBytesPanel->text();
+        digits.removeIf([](QChar c) { return !c.isDigit(); });
+        const std::uint64_t queued = digits.toULongLong();
+        return queued > 0 && form_->Log().ByteCount() + queued >= 3000;
+    }));
     line_end_.HangUp();
     const QString gone = U("デバイスが応答しません。取り外された可能性があります (EIO)");
     ASSERT_TRUE(WaitUntil([&] { return form_->StatusText() == gone; }))
