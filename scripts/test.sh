@@ -43,7 +43,7 @@ TSAN_OPTIONS=halt_on_error=1 build_and_test build/tsan tarvik_tsan_tests "-L tsa
 echo "== Win32 (MinGW-w64 build, smoke run under Wine)"
 bash scripts/win32-check.sh
 
-# Building the static Qt for MinGW from nothing takes about 45 minutes on two
+# Building the static Qt for MinGW from nothing takes about 35 minutes on two
 # cores, more than this command may take; once scripts/build-qt-mingw.sh (or
 # build-windows.sh) has built it on this machine, every run tries Tarvik.exe.
 echo "== Tarvik.exe under Wine (clicks and keys against COM9)"
