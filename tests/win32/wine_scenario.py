@@ -84,10 +84,15 @@ def step(text):
     print(f"-- {text}", flush=True)
 
 
+def passed(what):
+    """Reports a step whose wait has already proven it."""
+    print(f"ok - {what}", flush=True)
+
+
 def check(condition, what, detail=""):
     if not condition:
         raise Failure(what + (f": {detail}" if detail else ""))
-    print(f"ok - {what}", flush=True)
+    passed(what)
 
 
 def xdotool(*arguments):
@@ -280,7 +285,7 @@ def scenario(exe, work, preload, screenshot):
         program.click(OPEN_BUTTON)
         wait_for("COM9 opened", far.opened_by_other_process)
         wait_for("COM9 in raw mode", far.raw)
-        check(True, "COM9 is open and raw")
+        passed("COM9 is open and raw")
 
         step("the far end sends every byte value and a CP932 text")
         sent = SENT_BYTES + SENT_TEXT
@@ -307,7 +312,7 @@ def scenario(exe, work, preload, screenshot):
                 raise
             data = saved.read_bytes()
             raise Failure(f"the saved log differs: {len(data)} bytes, {data[:64].hex(' ')}")
-        check(True, f"the saved log holds the {len(sent)} bytes sent, byte for byte")
+        passed(f"the saved log holds the {len(sent)} bytes sent, byte for byte")
         subprocess.run(["import", "-window", program.window, str(screenshot)], check=True)
 
         step("AT\\r\\n, 送信")
