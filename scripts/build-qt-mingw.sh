@@ -4,7 +4,8 @@
 # Widgets and the Windows platform plugin. The host tools (moc, rcc, uic) come
 # from Debian's Qt. The result goes into a cache folder outside the clone,
 # named by Qt version and a hash of the options; a complete folder (its stamp
-# file is written last) is left as it is.
+# file is written last) is left as it is. The hash covers the patches in
+# packaging/qt too, so a changed patch builds a new Qt.
 #
 # Prints the Qt install folder on its last line of output. With --if-built it
 # builds nothing: it prints the folder when it is complete, else fails.
@@ -58,7 +59,8 @@ if [ -z "$debian_version" ]; then
 fi
 upstream_version=${debian_version%%+*}
 upstream_version=${upstream_version%%-*}
-hash=$( (echo "$debian_version" && printf '%s\n' "${options[@]}" && cat "$toolchain") |
+patches=("$repo"/packaging/qt/*.patch)
+hash=$( (echo "$debian_version" && printf '%s\n' "${options[@]}" && cat "$toolchain" "${patches[@]}") |
   sha256sum | cut -c1-12)
 prefix=$cache/qt-$upstream_version-$hash
 stamp=$prefix/.tarvik-complete
@@ -83,24 +85,22 @@ if [ ! -d "$work/src" ]; then
   rm -rf "$work/get"
 fi
 
-# Two fixes to the Windows platform plugin's sources, both idempotent:
-# - Debian's source leaves out Wintab (its licence forbids changes), which the
-#   plugin includes for old-style graphics tablets. Without it the plugin is
-#   built as Qt's own sources guard it when tablet events are off; pens still
-#   work through the Windows pointer messages.
-# - Gui builds its DirectWrite font database only with Direct2D, but the
-#   plugin offers it whenever DirectWrite 3 is there; it now asks for both,
-#   and fonts go through the GDI database as by default.
-patch_windows_plugin() {
-  local plugin=$work/src/src/plugins/platforms/windows
-  sed -i 's|CONDITION QT_FEATURE_tabletevent$|& AND EXISTS ${QtBase_SOURCE_DIR}/src/3rdparty/wintab|' \
-    "$plugin/CMakeLists.txt"
-  sed -i 's|^#if QT_CONFIG(tabletevent)$|& \&\& __has_include(<wintab.h>)|' "$plugin/qwindowscontext.cpp"
-  perl -0pi -e 's|#if QT_CONFIG\(tabletevent\)\n(#  include "qwindowstabletsupport.h")|#if QT_CONFIG(tabletevent) && __has_include(<wintab.h>)\n$1|' \
-    "$plugin/qwindowspointerhandler.cpp"
-  sed -i 's|^#if QT_CONFIG(directwrite3)$|& \&\& QT_CONFIG(direct2d)|' "$plugin/qwindowsintegration.cpp"
+# Qt's own source is changed only by the patch files in packaging/qt (each
+# says why). A patch whose text no longer matches stops the build with its
+# name; one already applied (a resumed build) is left as it is.
+apply_qt_patches() {
+  local p
+  for p in "${patches[@]}"; do
+    if patch -d "$work/src" -p1 -R --dry-run --fuzz=0 -s -f <"$p" >/dev/null 2>&1; then
+      continue
+    fi
+    patch -d "$work/src" -p1 --forward --fuzz=0 -s <"$p" >&2 || {
+      echo "Qt patch $(basename "$p") does not apply to qt6-base $debian_version" >&2
+      exit 1
+    }
+  done
 }
-patch_windows_plugin
+apply_qt_patches
 
 echo "== configuring Qt $upstream_version for x86_64-w64-mingw32 into $prefix" >&2
 cmake -S "$work/src" -B "$work/build" -G Ninja \

@@ -25,7 +25,7 @@ test_packages=(
   locales
 )
 windows_packages=(
-  dpkg-dev g++-mingw-w64-x86-64 qt6-base-dev-tools
+  dpkg-dev patch g++-mingw-w64-x86-64 qt6-base-dev-tools
   wine wine64 xvfb xauth xdotool x11-apps imagemagick python3
 )
 
