@@ -69,10 +69,16 @@ bool FillAndClose(int fd, std::string_view content, std::optional<mode_t> mode) 
     return ::close(fd) == 0 && ok;
 }
 
+// The new content goes over the old and only then is the tail cut, so a kill
+// never leaves an empty or shortened file: it finds the old content, the new
+// content followed by the rest of the old (whose keys come after the new ones
+// and so are never the ones read), or the new content.
 bool RewriteInPlace(const fs::path& target, std::string_view content) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    return FillAndClose(fd, content, std::nullopt);
+    const bool ok = WriteAll(fd, content) &&
+                    ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
 }
 
 bool FolderRefusesNewFiles(int error) {

@@ -62,10 +62,13 @@ bool FillAndClose(HANDLE handle, std::string_view content) {
     return ::CloseHandle(handle) && written;
 }
 
+// Over the old content first, then the tail cut (see the POSIX version).
 bool RewriteInPlace(const fs::path& target, std::string_view content) {
-    const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr,
-                                        TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return handle != INVALID_HANDLE_VALUE && FillAndClose(handle, content);
+    const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool written = WriteAll(handle, content) && ::SetEndOfFile(handle);
+    return FillAndClose(handle, {}) && written;
 }
 
 }  // namespace

@@ -33,19 +33,21 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+bool BecomeChildUser() {
+    if (::geteuid() != 0) return true;
+    const ChildUser user = Nobody();
+    return ::setgroups(0, nullptr) == 0 && ::setgid(user.gid) == 0 && ::setuid(user.uid) == 0;
+}
+
 std::optional<std::string> RunAsUser(const std::function<std::string()>& action) {
-    const std::optional<ChildUser> user =
-        ::geteuid() == 0 ? std::optional<ChildUser>(Nobody()) : std::nullopt;
+    if (::geteuid() == 0) Nobody();  // throws here, in the parent, when there is no such user
     int channel[2];
     if (::pipe(channel) != 0) throw std::runtime_error("no pipe");
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("no child process");
     if (child == 0) {
         ::close(channel[0]);
-        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
-                     ::setuid(user->uid) != 0)) {
-            ::_exit(2);
-        }
+        if (!BecomeChildUser()) ::_exit(2);
         const bool sent = WriteAll(channel[1], action());
         ::_exit(sent ? 0 : 3);
     }

@@ -15,6 +15,10 @@ namespace tarvik::testutil {
 // user "nobody", so that folder permissions hold for it as for any user.
 std::optional<std::string> RunAsUser(const std::function<std::string()>& action);
 
+// In a child process just forked: as root, becomes the user RunAsUser's
+// child runs as. False when that failed.
+bool BecomeChildUser();
+
 // Hands a file or folder to the user RunAsUser's child runs as (as root: to
 // nobody; otherwise it stays the current user's).
 void GiveToChildUser(const std::filesystem::path& path);
