@@ -26,9 +26,11 @@
 namespace tarvik {
 
 TMonitorFormEnvironment DefaultMonitorFormEnvironment() {
-    const std::filesystem::path folder = profile::SettingsFolder(comm::ExecutableFolder());
+    const std::filesystem::path program = comm::ExecutableFolder();
+    const std::filesystem::path folder = profile::SettingsFolder(program);
     TMonitorFormEnvironment environment;
     environment.settingsFolder = folder;
+    environment.programFolder = program;
     environment.dosdevicesParent = folder;
     environment.engine = DefaultEngineEnvironment();
     environment.dialogs = std::make_shared<TQtDialogs>();
@@ -143,7 +145,8 @@ void TMonitorForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMonitorForm::FormShow() {
-    LoadSettings(SettingsPath());
+    LoadSettings(
+        profile::SettingsFileToRead(environment_.programFolder, environment_.settingsFolder));
     ApplyIdleState();
     for (int tag = 1; tag <= 4; ++tag) SetMemoryHint(tag);
 }

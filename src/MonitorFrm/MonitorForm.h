@@ -44,6 +44,7 @@ class TShape;
 // simulated line and answer the boxes themselves.
 struct TMonitorFormEnvironment {
     std::filesystem::path settingsFolder;    // the folder of the settings file
+    std::filesystem::path programFolder;     // its settings file is read while the user has none
     std::filesystem::path dosdevicesParent;  // where dosdevices/comN links are looked up
     EngineEnvironment engine;
     std::shared_ptr<TDialogs> dialogs;

@@ -17,6 +17,16 @@ std::filesystem::path SettingsFolder(const std::filesystem::path& programFolder)
     return portable ? programFolder : user;
 }
 
+std::filesystem::path SettingsFileToRead(const std::filesystem::path& programFolder,
+                                         const std::filesystem::path& settingsFolder) {
+    const std::filesystem::path own = settingsFolder / kSettingsFileName;
+    if (programFolder.empty() || programFolder == settingsFolder) return own;
+    std::error_code error;
+    if (std::filesystem::exists(own, error) || error) return own;
+    const std::filesystem::path shipped = programFolder / kSettingsFileName;
+    return std::filesystem::is_regular_file(shipped, error) ? shipped : own;
+}
+
 bool CreateSettingsFolder(const std::filesystem::path& folder) {
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return true;

@@ -21,6 +21,13 @@ std::filesystem::path UserSettingsFolder();
 // gives the program folder.
 std::filesystem::path SettingsFolder(const std::filesystem::path& programFolder);
 
+// The settings file to read at start: the one in settingsFolder, or, while
+// the user has none there yet, the one shipped beside the program (a copy on
+// a medium the user cannot write), so that its settings show until the
+// first close saves the user's own file.
+std::filesystem::path SettingsFileToRead(const std::filesystem::path& programFolder,
+                                         const std::filesystem::path& settingsFolder);
+
 // Creates the settings folder and its missing parents, the new ones for
 // this user only. False when the folder is not there afterwards.
 bool CreateSettingsFolder(const std::filesystem::path& folder);

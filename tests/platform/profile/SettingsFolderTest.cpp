@@ -140,6 +140,38 @@ TEST_F(SettingsFolderTest, ReadOnlyProgramFolderSavesToAndLoadsFromTheConfigFold
     EXPECT_TRUE(fs::is_empty(program_));
 }
 
+// A copy on a medium the user cannot write, shipped with its settings: they
+// are read until the first save has made the user's own file, which is read
+// from then on; the shipped file stays as it was.
+TEST_F(SettingsFolderTest, ReadOnlyCopyReadsItsShippedFileUntilTheUserHasOne) {
+    PrepareProgramFolder(false, FileBeside::ReadOnly);
+    fs::permissions(program_ / kSettingsFileName, fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::add);
+    const std::optional<std::string> ports = InUserSession("/home/config", [&] {
+        const fs::path folder = SettingsFolder(program_);
+        const auto port = [&] {
+            const TIniFile ini(profile::SettingsFileToRead(program_, folder));
+            return std::to_string(ini.ReadInteger("Device", "Port", 1));
+        };
+        std::string seen = port();
+        if (!profile::CreateSettingsFolder(folder)) return std::string("no folder");
+        TIniFile ini(folder / kSettingsFileName);
+        ini.WriteInteger("Device", "Port", 7);
+        ini.UpdateFile();
+        return seen + " " + port();
+    });
+    EXPECT_EQ(ports, "2 7");
+    EXPECT_EQ(testutil::ReadBytes(program_ / kSettingsFileName), "[Device]\r\nPort=2\r\n");
+}
+
+TEST_F(SettingsFolderTest, AWritableCopyAndAMissingShippedFileReadTheSettingsFolder) {
+    PrepareProgramFolder(true, FileBeside::None);
+    const fs::path user = home_ / "config" / "tarvik";
+    EXPECT_EQ(profile::SettingsFileToRead(program_, program_), program_ / kSettingsFileName);
+    EXPECT_EQ(profile::SettingsFileToRead(program_, user), user / kSettingsFileName);
+    EXPECT_EQ(profile::SettingsFileToRead({}, user), user / kSettingsFileName);
+}
+
 // The folder takes no temporary file, so the file is rewritten where it is.
 TEST_F(SettingsFolderTest, WritableFileInReadOnlyFolderIsRewrittenInPlace) {
     PrepareProgramFolder(false, FileBeside::Writable);
