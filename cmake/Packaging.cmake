@@ -12,6 +12,10 @@ install(FILES ${packaging}/${TARVIK_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${packaging}/tarvik.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${packaging}/icons/tarvik-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tarvik.png)
+endforeach()
 
 # Debian wants the licence as doc/<package>/copyright and a compressed
 # changelog; gzip -n keeps the package reproducible.
@@ -22,6 +26,21 @@ add_custom_command(OUTPUT ${changelog_gz}
   DEPENDS ${packaging}/changelog VERBATIM)
 add_custom_target(tarvik_changelog ALL DEPENDS ${changelog_gz})
 install(FILES ${packaging}/copyright ${changelog_gz} DESTINATION ${doc_dir})
+
+# The manual page, in English and in Japanese, compressed as Debian wants.
+set(man_pages)
+foreach(page man/tarvik.1 man/ja/tarvik.1)
+  string(REPLACE "/" "_" name ${page})
+  set(gz ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${gz} COMMAND gzip -9nc ${packaging}/${page} > ${gz}
+    DEPENDS ${packaging}/${page} VERBATIM)
+  list(APPEND man_pages ${gz})
+endforeach()
+add_custom_target(tarvik_manpages ALL DEPENDS ${man_pages})
+list(GET man_pages 0 man_en)
+list(GET man_pages 1 man_ja)
+install(FILES ${man_en} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 RENAME tarvik.1.gz)
+install(FILES ${man_ja} DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 RENAME tarvik.1.gz)
 install(FILES ${packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
   RENAME tarvik)
 

@@ -1,5 +1,7 @@
 #include "app/TarvikApplication.h"
 
+#include <QIcon>
+
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/ExceptionDisplay.h"
 #include "MonitorFrm/Fonts.h"
@@ -17,6 +19,16 @@ int& WithHeapPrepared(int& argc) {
     return argc;
 }
 
+// The program's icon in every size the title bar, the task switcher and the
+// desktop ask for, built into the program (app/CMakeLists.txt).
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/tarvik-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
@@ -26,6 +38,7 @@ TApplication::TApplication(int& argc, char** argv)
     // themselves.
     setApplicationName(QString::fromUtf8(kApplicationTitle));
     setDesktopFileName(QStringLiteral("io.github.tarvik.Tarvik"));
+    setWindowIcon(ProgramIcon());
     setStyle(QStringLiteral("Fusion"));
     InstallFontSubstitutions();
     setFont(WindowFont());

@@ -5,8 +5,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -53,6 +56,20 @@ class ApplicationTest : public ::testing::Test {
 TEST_F(ApplicationTest, IsTitledTarvik) {
     EXPECT_EQ(QApplication::applicationDisplayName(), "Tarvik");
     EXPECT_EQ(QString::fromUtf8(kApplicationTitle), "Tarvik");
+}
+
+// The title bar and the task switcher find the program's own picture in the
+// sizes they ask for, not the platform's generic one.
+TEST_F(ApplicationTest, HasItsOwnIconInEverySizeThePlatformsAskFor) {
+    const QIcon icon = QApplication::windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int side : {16, 24, 32, 48, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+        const QImage image = icon.pixmap(QSize(side, side)).toImage();
+        ASSERT_EQ(image.size(), QSize(side, side)) << side;
+        // The picture's dark blue ground, not an empty or stand-in image.
+        EXPECT_EQ(image.pixelColor(side / 8, side / 2), QColor(0x1f, 0x3a, 0x68)) << side;
+    }
 }
 
 TEST_F(ApplicationTest, AnExceptionEscapingAnEventIsShownAndTheProgramGoesOn) {
