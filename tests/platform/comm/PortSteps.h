@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/comm/CommPort.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik::comm::testing {
 
@@ -49,7 +50,19 @@ std::vector<std::uint8_t> ReceiveFromPortUntil(
 // The last error's text, converted from the program's code page to UTF-8.
 std::string LastErrorUtf8();
 
-// Polls `condition` every millisecond until it holds or `timeout` passes.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
+class PseudoTerminal;
+
+// Lets the port's I/O thread go round after a write was queued, for a check
+// that the write is held: the far end sends a byte, and once the port has
+// it a second one, and this waits until the port has both in its input
+// queue. The thread delivers what it reads before it hands writes to the tty,
+// and the second byte comes after the round that delivered the first, so a
+// write still queued then was held, not merely not yet reached. Only a
+// second byte read in the same go as the first could leave that round
+// unfinished, which weakens the check but cannot fail a port that holds.
+// The two bytes stay in the input queue.
+void LetIoThreadGoRound(CommPort& port, const PseudoTerminal& farEnd);
+
+using testsupport::WaitUntil;
 
 }  // namespace tarvik::comm::testing

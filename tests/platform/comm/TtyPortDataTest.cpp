@@ -120,7 +120,8 @@ TEST_F(TtyPortData, QueueCountsAndXoffHoldWritesWithoutTimeLimit) {
     EXPECT_EQ(held.stat.cbOutQue, 300u);
     EXPECT_EQ(held.stat.fXoffHold, 1u);
     EXPECT_EQ(held.stat.cbInQue, 1000u);
-    EXPECT_TRUE(pty.Receive(1, 50ms).empty()) << "nothing goes out under XOFF";
+    LetIoThreadGoRound(*port, pty);
+    EXPECT_EQ(ReadStatus(*port).stat.cbOutQue, 300u) << "nothing goes out under XOFF";
     DWORD transferred = 0;
     EXPECT_FALSE(port->GetOverlappedResult(ov, transferred, false));
     EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);

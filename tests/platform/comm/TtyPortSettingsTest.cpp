@@ -398,8 +398,10 @@ TEST_F(TtyPortLines, OutputWaitsWithoutTimeLimitWhileCtsOrDsrHoldsIt) {
         EXPECT_EQ(held.stat.fCtsHold, c.ctsFlow ? 1u : 0u);
         EXPECT_EQ(held.stat.fDsrHold, c.dsrFlow ? 1u : 0u);
         EXPECT_EQ(held.stat.cbOutQue, 1000u);
-        EXPECT_TRUE(pty.Receive(1, 50ms).empty());
+        LetIoThreadGoRound(*port, pty);
+        EXPECT_EQ(ReadStatus(*port).stat.cbOutQue, 1000u) << "nothing goes out while held";
         EXPECT_FALSE(ov.hEvent->IsSet());
+        ReadQueued(*port);  // the markers
 
         lines->SetFarEndLine(c.line, true);
         ASSERT_TRUE(ov.hEvent->Wait(10'000));
