@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "farend/PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
 
 namespace tarvik::test {
 
@@ -35,7 +35,7 @@ class LinkedPseudoTerminal {
                                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   private:
-    farend::PseudoTerminal terminal_;
+    PseudoTerminal terminal_{SlaveMode::Raw};
     std::filesystem::path link_;
     int port_ = 0;
 };

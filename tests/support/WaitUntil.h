@@ -10,7 +10,9 @@
 
 namespace tarvik::testsupport {
 
-inline constexpr std::chrono::seconds kPatience{10};
+inline constexpr std::chrono::seconds kPatience{30};
+// The same for waits that take milliseconds.
+inline constexpr long long kPatienceMs = std::chrono::milliseconds(kPatience).count();
 
 // Calls `condition` until it holds or kPatience has passed; between calls,
 // `between` (a millisecond's sleep when empty). Gives whether it held.

@@ -4,10 +4,11 @@
 
 #include <thread>
 
-#include "PseudoTerminal.h"
+#include "TestBytes.h"
 #include "platform/codepage/Cp932.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
+#include "pty/PseudoTerminal.h"
 
 namespace tarvik::comm::testing {
 

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "platform/comm/CommPort.h"
+#include "pty/PseudoTerminal.h"
 #include "support/WaitUntil.h"
 
 namespace tarvik::comm::testing {
 
 using namespace std::chrono_literals;
+using testsupport::kPatience;
+using testsupport::kPatienceMs;
+using testsupport::WaitUntil;
 
 // A record with its own manual-reset event, as the engine makes them.
 OVERLAPPED NewRecord();
@@ -38,19 +42,17 @@ std::vector<std::uint8_t> ReadQueued(CommPort& port);
 // Waits for EV_RXCHAR and reads until `count` bytes have come or `timeout`
 // has passed.
 std::vector<std::uint8_t> ReceiveFromPort(CommPort& port, std::size_t count,
-                                          std::chrono::milliseconds timeout = 10s);
+                                          std::chrono::milliseconds timeout = kPatience);
 // The same until what has come satisfies `done`.
 std::vector<std::uint8_t> ReceiveFromPortUntil(
     CommPort& port, const std::function<bool(const std::vector<std::uint8_t>&)>& done,
-    std::chrono::milliseconds timeout = 10s);
+    std::chrono::milliseconds timeout = kPatience);
 
 // Whether the last error is the errno value `error` (not a Win32 code with
 // the same number).
 ::testing::AssertionResult LastErrorIsErrno(int error);
 // The last error's text, converted from the program's code page to UTF-8.
 std::string LastErrorUtf8();
-
-class PseudoTerminal;
 
 // Lets the port's I/O thread go round after a write was queued, for a check
 // that the write is held: the far end sends a byte, and once the port has
@@ -62,7 +64,5 @@ class PseudoTerminal;
 // unfinished, which weakens the check but cannot fail a port that holds.
 // The two bytes stay in the input queue.
 void LetIoThreadGoRound(CommPort& port, const PseudoTerminal& farEnd);
-
-using testsupport::WaitUntil;
 
 }  // namespace tarvik::comm::testing

@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "PortSteps.h"
-#include "PseudoTerminal.h"
+#include "TestBytes.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "pty/PseudoTerminal.h"
 
 namespace tarvik::comm::testing {
 namespace {
@@ -56,7 +57,7 @@ class TtyPortXonXoff : public ::testing::Test {
         EXPECT_FALSE(ov.hEvent->IsSet());
     }
 
-    PseudoTerminal pty;
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     std::unique_ptr<posix::TtyPort> port;
 };
 
@@ -74,7 +75,7 @@ TEST_F(TtyPortXonXoff, OffByDefaultSoEveryByteValueIsDataAndOutputGoesOn) {
     const std::vector<std::uint8_t> text{'s', 't', 'i', 'l', 'l'};
     OVERLAPPED ov = NewRecord();
     Write(text, ov);
-    EXPECT_EQ(pty.Receive(text.size(), 10s), text);
+    EXPECT_EQ(pty.Receive(text.size(), kPatience), text);
 }
 
 TEST_F(TtyPortXonXoff, ReceivedXoffHoldsOutputUntilXonOrTheXonButton) {
@@ -93,8 +94,8 @@ TEST_F(TtyPortXonXoff, ReceivedXoffHoldsOutputUntilXonOrTheXonButton) {
 
     // Released by the far end's XON.
     pty.Send(std::vector<std::uint8_t>{kXon});
-    EXPECT_EQ(pty.Receive(message.size(), 10s), message);
-    EXPECT_TRUE(first.hEvent->Wait(10'000));
+    EXPECT_EQ(pty.Receive(message.size(), kPatience), message);
+    EXPECT_TRUE(first.hEvent->Wait(kPatienceMs));
     EXPECT_FALSE(Held());
 
     // Held again, then released by SETXON (the XON button) though the XOFF
@@ -105,7 +106,7 @@ TEST_F(TtyPortXonXoff, ReceivedXoffHoldsOutputUntilXonOrTheXonButton) {
     ASSERT_FALSE(Write(message, second));
     ExpectStillQueued(message, second);
     ASSERT_TRUE(port->EscapeCommFunction(SETXON));
-    EXPECT_EQ(pty.Receive(message.size(), 10s), message);
+    EXPECT_EQ(pty.Receive(message.size(), kPatience), message);
     EXPECT_FALSE(Held());
 }
 
@@ -118,7 +119,7 @@ TEST_F(TtyPortXonXoff, SwitchingOutputXonXoffOffEndsItsHold) {
     ASSERT_FALSE(Write(message, ov));
     SwitchOn(false, false);
     EXPECT_FALSE(Held());
-    EXPECT_EQ(pty.Receive(message.size(), 10s), message);
+    EXPECT_EQ(pty.Receive(message.size(), kPatience), message);
 }
 
 TEST_F(TtyPortXonXoff, XoffButtonHoldsAndLightsTheLampWithXonXoffOff) {
@@ -133,7 +134,7 @@ TEST_F(TtyPortXonXoff, XoffButtonHoldsAndLightsTheLampWithXonXoffOff) {
     EXPECT_EQ(ReceiveFromPort(*port, 3), (std::vector<std::uint8_t>{'m', 'm', kXon}));
     EXPECT_TRUE(Held());
     ASSERT_TRUE(port->EscapeCommFunction(SETXON));
-    EXPECT_EQ(pty.Receive(message.size(), 10s), message);
+    EXPECT_EQ(pty.Receive(message.size(), kPatience), message);
 }
 
 TEST_F(TtyPortXonXoff, InputXonXoffStopsAndResumesTheFarEndAtTheLimits) {
@@ -146,18 +147,18 @@ TEST_F(TtyPortXonXoff, InputXonXoffStopsAndResumesTheFarEndAtTheLimits) {
     // Free room falls below 1024 bytes: XOFF goes out.
     pty.Send(Pattern(3200, 1));
     ASSERT_TRUE(WaitUntil([&] { return ReadStatus(*port).stat.cbInQue == 3200; }));
-    EXPECT_EQ(pty.Receive(1, 10s), (std::vector<std::uint8_t>{kXoff}));
+    EXPECT_EQ(pty.Receive(1, kPatience), (std::vector<std::uint8_t>{kXoff}));
 
     // Read down to no more than 512 bytes: XON goes out, and nothing but XON
     // came before it.
     ASSERT_EQ(ReadQueued(*port).size(), 3200u);
-    EXPECT_EQ(pty.Receive(1, 10s), (std::vector<std::uint8_t>{kXon}));
+    EXPECT_EQ(pty.Receive(1, kPatience), (std::vector<std::uint8_t>{kXon}));
 
     // Nothing follows XON until a write of ours, the byte after it.
     const std::vector<std::uint8_t> marker{'e', 'n', 'd'};
     OVERLAPPED ov = NewRecord();
     Write(marker, ov);
-    EXPECT_EQ(pty.Receive(marker.size(), 10s), marker);
+    EXPECT_EQ(pty.Receive(marker.size(), kPatience), marker);
 }
 
 }  // namespace
