@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/comm/CommConstants.h"
+#include "platform/comm/LineSettingNames.h"
 #include "platform/comm/posix/SerialDriver.h"
 
 namespace tarvik::comm::posix {
@@ -22,40 +23,39 @@ namespace {
 
 using Flags = std::uint32_t;
 
-// One code of a DCB member, its bits in a termios flag word and its name as
-// the window's lists show it, used in the reason SetCommState gives when the
+// One code of a DCB member and its bits in a termios flag word. The code's
+// name (LineSettingNames.h) is used in the reason SetCommState gives when the
 // tty does not keep them.
 struct CodeBits {
     BYTE code;
     Flags bits;
-    const char* name;
 };
 
 // ByteSize <-> CSIZE (kernel). Four data bits exist on no tty: refused below.
 constexpr std::array<CodeBits, 4> kByteSizes{{
-    {5, CS5, "5"},
-    {6, CS6, "6"},
-    {7, CS7, "7"},
-    {8, CS8, "8"},
+    {5, CS5},
+    {6, CS6},
+    {7, CS7},
+    {8, CS8},
 }};
 
 // Parity <-> PARENB, PARODD, CMSPAR (kernel).
 constexpr Flags kParityBits = PARENB | PARODD | CMSPAR;
 constexpr std::array<CodeBits, 5> kParities{{
-    {NOPARITY, 0, "なし"},
-    {ODDPARITY, PARENB | PARODD, "奇数"},
-    {EVENPARITY, PARENB, "偶数"},
-    {MARKPARITY, PARENB | CMSPAR | PARODD, "マーク"},  // "stick" parity, bit always 1
-    {SPACEPARITY, PARENB | CMSPAR, "スペース"},        // "stick" parity, bit always 0
+    {NOPARITY, 0},
+    {ODDPARITY, PARENB | PARODD},
+    {EVENPARITY, PARENB},
+    {MARKPARITY, PARENB | CMSPAR | PARODD},  // "stick" parity, bit always 1
+    {SPACEPARITY, PARENB | CMSPAR},          // "stick" parity, bit always 0
 }};
 
 // StopBits <-> CSTOPB (kernel). The UART sends 1.5 stop bits for CSTOPB with
 // five data bits and 2 with six to eight, so each code goes with its sizes
 // only (the other pairings are refused below).
 constexpr std::array<CodeBits, 3> kStopBits{{
-    {ONESTOPBIT, 0, "1"},
-    {ONE5STOPBITS, CSTOPB, "1.5"},  // five data bits only
-    {TWOSTOPBITS, CSTOPB, "2"},     // six to eight data bits only
+    {ONESTOPBIT, 0},
+    {ONE5STOPBITS, CSTOPB},  // five data bits only
+    {TWOSTOPBITS, CSTOPB},   // six to eight data bits only
 }};
 
 // fParity: received characters are checked for parity (INPCK, kernel,
@@ -194,13 +194,6 @@ DWORD LineControlCode(const auto& table, LineControl control) {
     return table.front().code;
 }
 
-const char* NameOf(const auto& table, BYTE code) {
-    for (const CodeBits& row : table) {
-        if (row.code == code) return row.name;
-    }
-    return "?";
-}
-
 char AsChar(std::uint8_t byte) {
     return static_cast<char>(byte);
 }
@@ -322,18 +315,18 @@ struct KeptBits {
 constexpr std::array<KeptBits, 5> kKeptBits{{
     {&TtyAttributes::controlFlags, CSIZE,
      [](const DCB& d) {
-         return std::string("このデバイスはデータビット ") + NameOf(kByteSizes, d.ByteSize) +
-                " を使えません";
+         return std::string("このデバイスはデータビット ") +
+                std::string(NameOf(kByteSizeNames, d.ByteSize)) + " を使えません";
      }},
     {&TtyAttributes::controlFlags, kParityBits,
      [](const DCB& d) {
-         return std::string("このデバイスはパリティ「") + NameOf(kParities, d.Parity) +
-                "」を使えません";
+         return std::string("このデバイスはパリティ「") +
+                std::string(NameOf(kParityNames, d.Parity)) + "」を使えません";
      }},
     {&TtyAttributes::controlFlags, CSTOPB,
      [](const DCB& d) {
-         return std::string("このデバイスはストップビット ") + NameOf(kStopBits, d.StopBits) +
-                " を使えません";
+         return std::string("このデバイスはストップビット ") +
+                std::string(NameOf(kStopBitsNames, d.StopBits)) + " を使えません";
      }},
     {&TtyAttributes::controlFlags, CRTSCTS,
      [](const DCB&) { return std::string("このデバイスは CTS/RTS フロー制御を使えません"); }},
