@@ -1,7 +1,8 @@
 #include "platform/comm/SystemError.h"
 
-#include <cerrno>
 #include <utility>
+
+#include "platform/comm/ErrnoTable.h"
 
 namespace tarvik::comm {
 
@@ -9,16 +10,7 @@ namespace {
 
 thread_local SystemError lastError;
 
-// Win32 codes used below (<windows.h> is not included here).
-constexpr DWORD kInvalidFunction = 1;
-constexpr DWORD kFileNotFound = 2;
-constexpr DWORD kAccessDenied = 5;
-constexpr DWORD kNotEnoughMemory = 8;
-constexpr DWORD kGenFailure = 31;
-constexpr DWORD kDevNotExist = 55;
 constexpr DWORD kInvalidParameter = 87;
-constexpr DWORD kDiskFull = 112;
-constexpr DWORD kRetry = 1237;
 
 }  // namespace
 
@@ -52,33 +44,10 @@ std::optional<std::string> LastErrorText() {
     return lastError.text;
 }
 
-// A Windows open of a port in use fails with access denied, so EBUSY does too.
 DWORD Win32CodeOfErrno(int error) {
-    switch (error) {
-        case 0:
-            return 0;
-        case ENOENT:
-            return kFileNotFound;
-        case EACCES:
-        case EPERM:
-        case EBUSY:
-            return kAccessDenied;
-        case ENOMEM:
-            return kNotEnoughMemory;
-        case ENXIO:
-        case ENODEV:
-            return kDevNotExist;
-        case EINVAL:
-            return kInvalidParameter;
-        case ENOTTY:
-            return kInvalidFunction;
-        case EAGAIN:
-            return kRetry;
-        case ENOSPC:
-            return kDiskFull;
-        default:
-            return kGenFailure;
-    }
+    if (error == 0) return 0;
+    const ErrnoMeaning* meaning = FindErrnoMeaning(error);
+    return meaning ? meaning->win32 : kWin32CodeOfOtherErrno;
 }
 
 }  // namespace tarvik::comm
