@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pty/PseudoTerminal.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik::test {
 
@@ -32,7 +33,7 @@ class LinkedPseudoTerminal {
     // What arrived at the far end: reads until `count` bytes came or the
     // time is up.
     std::vector<std::uint8_t> Read(std::size_t count,
-                                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                   std::chrono::milliseconds timeout = testsupport::kPatience);
 
   private:
     PseudoTerminal terminal_{SlaveMode::Raw};

@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tarvik::farend;
+using tarvik::PseudoTerminal;
+using tarvik::SlaveMode;
 
 volatile std::sig_atomic_t gStop = 0;
 

@@ -113,8 +113,8 @@ TEST_F(TtyPortHolders, ProcessHoldingTheDeviceMakesTheOpenFailAndIsNamed) {
     EXPECT_FALSE(posix::OpenTtyPort(pty.SlavePath(), WithLockFolder(lockFolder)));
     EXPECT_TRUE(LastErrorIsErrno(EBUSY));
     EXPECT_EQ(GetLastError(), 5u) << "a Windows port in use: ERROR_ACCESS_DENIED";
-    EXPECT_EQ(LastErrorUtf8(), pty.SlavePath().string() + " は cat (PID " +
-                                   std::to_string(cat.Pid()) + ") が使用中です");
+    EXPECT_EQ(LastErrorUtf8(),
+              pty.SlavePath() + " は cat (PID " + std::to_string(cat.Pid()) + ") が使用中です");
     EXPECT_FALSE(fs::exists(lockFile)) << "a refused open leaves no lock file";
 
     cat.End();
