@@ -55,6 +55,10 @@ class PseudoTerminal:
 
     def unread_by_program(self):
         """Bytes sent to the program that it has not read yet."""
+        # The kernel hands bytes written to the master to the slave a moment
+        # later, from a worker; until then FIONREAD does not count them. A
+        # poll of the slave that finds nothing to read waits for that hand-over.
+        select.select([self.slave], [], [], 0)
         return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
 
     def raw(self):
