@@ -14,7 +14,7 @@ constexpr DWORD kInvalidParameter = 87;
 
 }  // namespace
 
-void SetLastError(DWORD code, std::string text) {
+void SetLastError(DWORD code, Cp932Text text) {
     SetLastError(SystemError{ErrorKind::Win32, code, std::move(text)});
 }
 
@@ -40,8 +40,8 @@ const SystemError& LastError() {
 }
 
 std::optional<std::string> LastErrorText() {
-    if (lastError.text.empty()) return std::nullopt;
-    return lastError.text;
+    if (lastError.text.Empty()) return std::nullopt;
+    return lastError.text.Bytes();
 }
 
 DWORD Win32CodeOfErrno(int error) {

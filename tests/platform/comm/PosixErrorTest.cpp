@@ -67,7 +67,7 @@ TEST(PosixError, AnErrnoValueIsNeverReadAsTheWin32CodeWithItsNumber) {
     posix::FailWithErrno(EIO);
     EXPECT_EQ(LastError().kind, ErrorKind::Errno);
     EXPECT_NE(GetLastError(), 5u);
-    SetLastError(5, "Access is denied.");
+    SetLastError(5, Cp932Text::FromCp932("Access is denied."));
     EXPECT_EQ(LastError().kind, ErrorKind::Win32);
     EXPECT_EQ(GetLastError(), 5u);
 }
@@ -110,9 +110,9 @@ TEST(PosixError, RefusalsAndOverlappedCodesCarryTheirKind) {
 }
 
 TEST(PosixError, DevicePathsWithCharactersCp932LacksStayReadable) {
-    EXPECT_EQ(Cp932ToUtf8(posix::ProgramText("/dev/ttyUSB0 は使用中です")),
+    EXPECT_EQ(Cp932ToUtf8(posix::ProgramText("/dev/ttyUSB0 は使用中です").Bytes()),
               "/dev/ttyUSB0 は使用中です");
-    EXPECT_EQ(Cp932ToUtf8(posix::ProgramText("/tmp/😀/デバイス")), "/tmp/?/デバイス");
+    EXPECT_EQ(Cp932ToUtf8(posix::ProgramText("/tmp/😀/デバイス").Bytes()), "/tmp/?/デバイス");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ std::string ErrnoName(int error) {
     return std::to_string(error);
 }
 
-std::string ErrnoText(int error) {
+Cp932Text ErrnoText(int error) {
     if (const ErrnoMeaning* meaning = FindErrnoMeaning(error)) {
         return ProgramText(std::string(meaning->text) + " (" + ErrnoName(error) + ")");
     }
@@ -63,8 +63,8 @@ std::string ErrnoText(int error) {
     return ProgramText(system + " (" + ErrnoName(error) + ")");
 }
 
-std::string ProgramText(std::string_view utf8) {
-    if (auto whole = Utf8ToCp932(utf8)) return std::move(*whole);
+Cp932Text ProgramText(std::string_view utf8) {
+    if (auto whole = Utf8ToCp932(utf8)) return Cp932Text::FromCp932(std::move(*whole));
     std::string text;
     for (std::size_t at = 0; at < utf8.size();) {
         const std::size_t length =
@@ -73,7 +73,7 @@ std::string ProgramText(std::string_view utf8) {
         text += piece ? *piece : "?";
         at += length;
     }
-    return text;
+    return Cp932Text::FromCp932(std::move(text));
 }
 
 bool FailWithErrno(int error) {
@@ -96,7 +96,7 @@ bool FailUnsupported(std::string_view utf8Reason) {
     return false;
 }
 
-std::string CodeText(DWORD code) {
+Cp932Text CodeText(DWORD code) {
     switch (code) {
         case ERROR_OPERATION_ABORTED:
             return ProgramText(messages::kOperationAborted);
