@@ -9,15 +9,15 @@
 // Usage: tarvik_comm_bench [MiB per round (64)] [rounds (5)] [idle seconds (10)]
 
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +26,7 @@
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "pty/PseudoTerminal.h"
 
 namespace {
 
@@ -35,37 +36,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMiB = 1u << 20;
 constexpr std::size_t kPiece = 64 * 1024;
 
-struct Pty {
-    Pty() {
-        char name[128] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty");
-        path = name;
-        termios tty{};
-        tcgetattr(slave, &tty);
-        cfmakeraw(&tty);
-        tcsetattr(slave, TCSANOW, &tty);
-    }
-    ~Pty() {
-        if (master >= 0) close(master);
-        close(slave);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    int master = -1;
-    int slave = -1;
-    std::string path;
-};
-
-void SendFromFarEnd(int master, std::size_t total) {
+void SendFromFarEnd(const tarvik::PseudoTerminal& pty, std::size_t total) {
     std::vector<std::uint8_t> piece(kPiece);
     for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<std::uint8_t>(i * 7);
-    std::size_t sent = 0;
-    while (sent < total) {
-        const ssize_t count = write(master, piece.data(), std::min(piece.size(), total - sent));
-        if (count < 0) throw std::runtime_error("far end write failed");
-        sent += static_cast<std::size_t>(count);
+    for (std::size_t sent = 0; sent < total; sent += piece.size()) {
+        pty.Send(std::span(piece).first(std::min(piece.size(), total - sent)));
     }
 }
 
@@ -74,11 +49,11 @@ double MegabytesPerSecond(std::size_t bytes, Clock::duration elapsed) {
 }
 
 double PlainReadRound(std::size_t total) {
-    Pty pty;
-    const int fd = pty.slave;
+    const tarvik::PseudoTerminal pty(tarvik::SlaveMode::Raw);
+    const int fd = pty.Slave();
     std::vector<std::uint8_t> buffer(kPiece);
     const auto start = Clock::now();
-    std::thread farEnd(SendFromFarEnd, pty.master, total);
+    std::thread farEnd(SendFromFarEnd, std::cref(pty), total);
     std::size_t received = 0;
     while (received < total) {
         pollfd wait{fd, POLLIN, 0};
@@ -110,15 +85,15 @@ std::unique_ptr<posix::TtyPort> OpenConfigured(const std::string& path) {
 }
 
 double PortReadRound(std::size_t total) {
-    Pty pty;
-    auto port = OpenConfigured(pty.path);
+    tarvik::PseudoTerminal pty(tarvik::SlaveMode::Raw);
+    auto port = OpenConfigured(pty.SlavePath());
     OVERLAPPED wait;
     wait.hEvent = std::make_shared<Event>();
     OVERLAPPED read;
     read.hEvent = std::make_shared<Event>();
     DWORD mask = 0;
     const auto start = Clock::now();
-    std::thread farEnd(SendFromFarEnd, pty.master, total);
+    std::thread farEnd(SendFromFarEnd, std::cref(pty), total);
     std::size_t received = 0;
     while (received < total) {
         if (!port->WaitCommEvent(mask, wait)) wait.hEvent->Wait();
@@ -152,15 +127,14 @@ std::chrono::microseconds ProcessCpuTime() {
 // The process's CPU time while the main thread sleeps is the port's I/O
 // thread's: nothing else runs.
 void IdleRound(int seconds, bool hungUp) {
-    Pty pty;
-    auto port = OpenConfigured(pty.path);
+    tarvik::PseudoTerminal pty(tarvik::SlaveMode::Raw);
+    auto port = OpenConfigured(pty.SlavePath());
     OVERLAPPED wait;
     wait.hEvent = std::make_shared<Event>();
     DWORD mask = 0;
     port->WaitCommEvent(mask, wait);  // pending, as the engine keeps it
     if (hungUp) {
-        close(pty.master);
-        pty.master = -1;
+        pty.CloseMaster();
         if (!wait.hEvent->Wait(10'000)) throw std::runtime_error("the hang-up was not noticed");
     }
     const auto before = ProcessCpuTime();

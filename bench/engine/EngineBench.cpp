@@ -12,8 +12,6 @@
 //                            [stop rounds, default 40]
 
 #include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "MonitorThread/EngineOwner.h"
 #include "MonitorThread/MonitorThread.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "pty/PseudoTerminal.h"
 
 namespace {
 
@@ -60,32 +60,10 @@ class CountingWindow : public MessageTarget {
     std::atomic<bool> aborted{false};
 };
 
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-    Pty() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        termios raw{};
-        tcgetattr(slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
-        path = name;
-    }
-    ~Pty() {
-        close(slave);
-        close(master);
-    }
-};
-
-std::unique_ptr<TMonitorThread> StartEngine(const Pty& pty,
+std::unique_ptr<TMonitorThread> StartEngine(const PseudoTerminal& pty,
                                             std::shared_ptr<CountingWindow> window) {
     EngineEnvironment environment = DefaultEngineEnvironment();
-    environment.openPort = [path = pty.path](std::string_view) {
+    environment.openPort = [path = pty.SlavePath()](std::string_view) {
         return comm::posix::OpenTtyPort(path);
     };
     const LineSettings settings{115200, 0, 8, 0, 0, 0, 1, 1};
@@ -94,7 +72,7 @@ std::unique_ptr<TMonitorThread> StartEngine(const Pty& pty,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (window->aborted.load()) {
-        std::fprintf(stderr, "the engine could not start on %s\n", pty.path.c_str());
+        std::fprintf(stderr, "the engine could not start on %s\n", pty.SlavePath().c_str());
         std::exit(1);
     }
     return engine;
@@ -107,7 +85,7 @@ double ProcessCpuSeconds() {
 }
 
 void ReceiveThroughput(std::size_t mebibytes) {
-    Pty pty;
+    const PseudoTerminal pty(SlaveMode::Raw);
     auto window = std::make_shared<CountingWindow>();
     auto engine = StartEngine(pty, window);
 
@@ -126,8 +104,8 @@ void ReceiveThroughput(std::size_t mebibytes) {
             continue;
         }
         const std::size_t n = std::min(block.size(), total - written);
-        const auto done = write(pty.master, block.data(), n);
-        if (done > 0) written += static_cast<std::size_t>(done);
+        pty.Send(std::span(block).first(n));
+        written += n;
     }
     while (window->bytes.load() < total && Clock::now() - start < std::chrono::minutes(5)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -148,7 +126,7 @@ void ReceiveThroughput(std::size_t mebibytes) {
 }
 
 void IdleCpu(int seconds) {
-    Pty pty;
+    const PseudoTerminal pty(SlaveMode::Raw);
     auto window = std::make_shared<CountingWindow>();
     auto engine = StartEngine(pty, window);
     const std::size_t statusesBefore = window->statuses.load();
@@ -168,7 +146,7 @@ void StopWait(int rounds) {
     std::vector<double> waits;
     int unended = 0;
     for (int round = 0; round < rounds; ++round) {
-        Pty pty;
+        const PseudoTerminal pty(SlaveMode::Raw);
         auto window = std::make_shared<CountingWindow>();
         EngineOwner owner(kEngineEndBound);
         owner.Adopt(StartEngine(pty, window));

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/comm/LineSettingNames.h"
+
 namespace tarvik {
 
 // The line parameters of one monitoring run. Every field already holds the
@@ -35,17 +37,37 @@ inline constexpr LineSettingTable<15> kBaudRateTable{
     {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000,
      256000}};
 
+// A list of named settings: its items are the names of `codes`, in list order.
+template <std::size_t N, std::size_t M>
+constexpr LineSettingTable<N> NamedList(const std::array<comm::CodeName, M>& names,
+                                        const std::array<std::uint32_t, N>& codes) {
+    LineSettingTable<N> table{};
+    for (std::size_t i = 0; i < N; ++i) {
+        table.items[i] = comm::NameOf(names, codes[i]);
+        table.codes[i] = codes[i];
+    }
+    return table;
+}
+
 // The list shows even before odd; the driver numbers odd before even.
-inline constexpr LineSettingTable<5> kParityTable{{"なし", "偶数", "奇数", "マーク", "スペース"},
-                                                  {0, 2, 1, 3, 4}};
+inline constexpr auto kParityTable =
+    NamedList(comm::kParityNames,
+              std::array<std::uint32_t, 5>{comm::NOPARITY, comm::EVENPARITY, comm::ODDPARITY,
+                                           comm::MARKPARITY, comm::SPACEPARITY});
 
-inline constexpr LineSettingTable<3> kStopBitsTable{{"1", "1.5", "2"}, {0, 1, 2}};
+inline constexpr auto kStopBitsTable = NamedList(
+    comm::kStopBitsNames,
+    std::array<std::uint32_t, 3>{comm::ONESTOPBIT, comm::ONE5STOPBITS, comm::TWOSTOPBITS});
 
-inline constexpr LineSettingTable<4> kRtsControlTable{
-    {"ハンドシェイク", "トグル", "常にON", "常にOFF"}, {2, 3, 1, 0}};
+inline constexpr auto kRtsControlTable =
+    NamedList(comm::kRtsControlNames,
+              std::array<std::uint32_t, 4>{comm::RTS_CONTROL_HANDSHAKE, comm::RTS_CONTROL_TOGGLE,
+                                           comm::RTS_CONTROL_ENABLE, comm::RTS_CONTROL_DISABLE});
 
-inline constexpr LineSettingTable<3> kDtrControlTable{{"ハンドシェイク", "常にON", "常にOFF"},
-                                                      {2, 1, 0}};
+inline constexpr auto kDtrControlTable =
+    NamedList(comm::kDtrControlNames,
+              std::array<std::uint32_t, 3>{comm::DTR_CONTROL_HANDSHAKE, comm::DTR_CONTROL_ENABLE,
+                                           comm::DTR_CONTROL_DISABLE});
 
 // "COM" and the number in decimal, no leading zeros and no device prefix.
 inline std::string BuildPortName(int port) {

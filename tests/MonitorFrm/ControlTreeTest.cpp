@@ -18,12 +18,23 @@
 #include "MonitorFrm/Shape.h"
 #include "MonitorFrm/Tag.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
+#include "MonitorThread/LineSettings.h"
 
 namespace tarvik::test {
 namespace {
 
 QString U(const char* text) {
     return QString::fromUtf8(text);
+}
+
+// The items a list of the settings group shows, from the table it is made of.
+template <std::size_t N>
+QStringList Items(const LineSettingTable<N>& table) {
+    QStringList items;
+    for (const std::string_view item : table.items) {
+        items << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
+    }
+    return items;
 }
 
 QString CaptionOf(QWidget* widget) {
@@ -128,13 +139,9 @@ TEST_F(ControlTreeTest, ControlsCarryTheirNamesCaptionsAndTags) {
 
 TEST_F(ControlTreeTest, ListsHoldTheirItemsAndTabsTheirModes) {
     const std::pair<QComboBox*, QStringList> lists[] = {
-        {form_->BaudRateCombo,
-         {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
-          "57600", "115200", "128000", "256000"}},
-        {form_->ParityCombo, {U("なし"), U("偶数"), U("奇数"), U("マーク"), U("スペース")}},
-        {form_->StopBitsCombo, {"1", "1.5", "2"}},
-        {form_->RTSCombo, {U("ハンドシェイク"), U("トグル"), U("常にON"), U("常にOFF")}},
-        {form_->DTRCombo, {U("ハンドシェイク"), U("常にON"), U("常にOFF")}},
+        {form_->BaudRateCombo, Items(kBaudRateTable)}, {form_->ParityCombo, Items(kParityTable)},
+        {form_->StopBitsCombo, Items(kStopBitsTable)}, {form_->RTSCombo, Items(kRtsControlTable)},
+        {form_->DTRCombo, Items(kDtrControlTable)},
     };
     for (const auto& [list, items] : lists) {
         QStringList shown;

@@ -10,11 +10,12 @@
 
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "logformat/LogWriter.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik::test {
 
 bool WaitUntil(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, 5000);
+    return testsupport::WaitUntil(done, [] { QTest::qWait(1); });
 }
 
 std::string LogAsSaved(const TMonitorForm& form) {

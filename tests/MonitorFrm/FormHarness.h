@@ -18,7 +18,8 @@
 
 namespace tarvik::test {
 
-// Spins the window thread's loop until `done` holds; false after 5 s.
+// Spins the window thread's loop until `done` holds; false once the
+// patience limit has passed.
 bool WaitUntil(const std::function<bool()>& done);
 
 // The window's log rendered in the mode its log view shows: what saving writes.

@@ -24,7 +24,9 @@ void CycleStepper::Grant(int cycles) {
 
 void CycleStepper::WaitParked() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return entered_ == granted_ + 1; });
+    const bool parked =
+        changed_.wait_for(lock, testsupport::kPatience, [&] { return entered_ == granted_ + 1; });
+    EXPECT_TRUE(parked) << "the engine did not reach its pause after cycle " << granted_;
 }
 
 void CycleStepper::ReleaseAll() {

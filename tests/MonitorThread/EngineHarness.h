@@ -18,6 +18,7 @@
 #include "MonitorThread/MonitorThread.h"
 #include "platform/comm/sim/SimulatedLine.h"
 #include "platform/messaging/MessageTarget.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik::test {
 
@@ -28,7 +29,8 @@ class CycleStepper {
 
     // Lets the engine leave `cycles` more pauses.
     void Grant(int cycles);
-    // Waits until the engine sits in the pause after the last granted cycle.
+    // Waits until the engine sits in the pause after the last granted cycle;
+    // fails the test when it does not within the patience limit.
     void WaitParked();
     void Run(int cycles) {
         Grant(cycles);

@@ -6,6 +6,7 @@
 #include "MonitorThread/LineSettings.h"
 #include "TestTexts.h"
 #include "platform/comm/CommConstants.h"
+#include "platform/comm/LineSettingNames.h"
 #include "platform/comm/sim/SimulatedLine.h"
 
 namespace tarvik {
@@ -13,13 +14,14 @@ namespace {
 
 using comm::sim::Call;
 
-template <std::size_t N>
-void ExpectTable(const LineSettingTable<N>& table,
-                 const std::vector<std::pair<std::string_view, std::uint32_t>>& expected) {
-    ASSERT_EQ(expected.size(), N);
+// A list holds `codes` in this order, each under its name.
+template <std::size_t N, std::size_t M>
+void ExpectList(const LineSettingTable<N>& table, const std::array<comm::CodeName, M>& names,
+                const std::vector<std::uint32_t>& codes) {
+    ASSERT_EQ(codes.size(), N);
     for (std::size_t i = 0; i < N; ++i) {
-        EXPECT_EQ(table.items[i], expected[i].first) << "index " << i;
-        EXPECT_EQ(table.codes[i], expected[i].second) << "index " << i;
+        EXPECT_EQ(table.codes[i], codes[i]) << "index " << i;
+        EXPECT_EQ(table.items[i], comm::NameOf(names, codes[i])) << "index " << i;
     }
 }
 
@@ -30,21 +32,32 @@ TEST(LineSettingTables, EachSpeedItemIsItsOwnRate) {
 }
 
 TEST(LineSettingTables, EvenAndOddMapCrosswise) {
-    ExpectTable(kParityTable, {{"なし", comm::NOPARITY},
-                               {"偶数", comm::EVENPARITY},
-                               {"奇数", comm::ODDPARITY},
-                               {"マーク", comm::MARKPARITY},
-                               {"スペース", comm::SPACEPARITY}});
+    ExpectList(
+        kParityTable, comm::kParityNames,
+        {comm::NOPARITY, comm::EVENPARITY, comm::ODDPARITY, comm::MARKPARITY, comm::SPACEPARITY});
+    EXPECT_EQ(comm::NameOf(comm::kParityNames, comm::EVENPARITY), "偶数");
+    EXPECT_EQ(comm::NameOf(comm::kParityNames, comm::ODDPARITY), "奇数");
 }
 
 TEST(LineSettingTables, RtsAndDtrListsAreNotInTheDriversOrder) {
-    ExpectTable(kRtsControlTable, {{"ハンドシェイク", comm::RTS_CONTROL_HANDSHAKE},
-                                   {"トグル", comm::RTS_CONTROL_TOGGLE},
-                                   {"常にON", comm::RTS_CONTROL_ENABLE},
-                                   {"常にOFF", comm::RTS_CONTROL_DISABLE}});
-    ExpectTable(kDtrControlTable, {{"ハンドシェイク", comm::DTR_CONTROL_HANDSHAKE},
-                                   {"常にON", comm::DTR_CONTROL_ENABLE},
-                                   {"常にOFF", comm::DTR_CONTROL_DISABLE}});
+    ExpectList(kRtsControlTable, comm::kRtsControlNames,
+               {comm::RTS_CONTROL_HANDSHAKE, comm::RTS_CONTROL_TOGGLE, comm::RTS_CONTROL_ENABLE,
+                comm::RTS_CONTROL_DISABLE});
+    ExpectList(kDtrControlTable, comm::kDtrControlNames,
+               {comm::DTR_CONTROL_HANDSHAKE, comm::DTR_CONTROL_ENABLE, comm::DTR_CONTROL_DISABLE});
+    ExpectList(kStopBitsTable, comm::kStopBitsNames,
+               {comm::ONESTOPBIT, comm::ONE5STOPBITS, comm::TWOSTOPBITS});
+}
+
+// Every code of every list has a name of its own.
+TEST(LineSettingTables, NoCodeGoesUnnamed) {
+    const auto expectNamed = [](const auto& table) {
+        for (const std::string_view item : table.items) EXPECT_NE(item, "?");
+    };
+    expectNamed(kParityTable);
+    expectNamed(kStopBitsTable);
+    expectNamed(kRtsControlTable);
+    expectNamed(kDtrControlTable);
 }
 
 TEST(BuildPortName, IsComAndTheDecimalNumber) {

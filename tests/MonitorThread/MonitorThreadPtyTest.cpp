@@ -1,10 +1,7 @@
 // The engine end to end through the Linux tty backend, against a
 // pseudo-terminal whose master side is the far end of the line.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +11,7 @@
 #include <mutex>
 #include <numeric>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -22,6 +20,8 @@
 #include "MonitorThread/MonitorThread.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "platform/messaging/ThreadMessageQueue.h"
+#include "pty/PseudoTerminal.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik {
 namespace {
@@ -49,14 +49,16 @@ class CollectingWindow : public MessageTarget {
     // lost byte fails the test instead of hanging it.
     ByteBuffer WaitForBytes(std::size_t count) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 60s, [&] { return received_.size() >= count || aborted_; });
+        changed_.wait_for(lock, testsupport::kPatience,
+                          [&] { return received_.size() >= count || aborted_; });
         return received_;
     }
 
     // Waits until the engine has sent a line status, or has ended on its own.
     bool WaitForCycling() {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 60s, [&] { return statusReports_ > 0 || aborted_; });
+        changed_.wait_for(lock, testsupport::kPatience,
+                          [&] { return statusReports_ > 0 || aborted_; });
         return statusReports_ > 0 && !aborted_;
     }
 
@@ -75,28 +77,11 @@ class CollectingWindow : public MessageTarget {
 
 class PtyEngineTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char name[256] = {};
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0) << errno;
-        slavePath_ = name;
-        // The engine keeps XON/XOFF and the other inherited settings as the
-        // tty has them; a new pseudo-terminal would swallow 0x11 and 0x13.
-        termios raw{};
-        ASSERT_EQ(tcgetattr(slave_, &raw), 0);
-        cfmakeraw(&raw);
-        ASSERT_EQ(tcsetattr(slave_, TCSANOW, &raw), 0);
-    }
-
-    void TearDown() override {
-        close(slave_);
-        close(master_);
-    }
-
     // Opens the pseudo-terminal's slave whatever the port name; a short
     // pause keeps the tests quick.
     EngineEnvironment Environment(std::chrono::milliseconds pause = 2ms) {
         return {
-            [path = slavePath_](std::string_view) { return comm::posix::OpenTtyPort(path); },
+            [path = pty_.SlavePath()](std::string_view) { return comm::posix::OpenTtyPort(path); },
             [pause](std::chrono::milliseconds) { std::this_thread::sleep_for(pause); },
             std::make_shared<PortClaims>(kEngineEndBound),
         };
@@ -108,34 +93,19 @@ class PtyEngineTest : public ::testing::Test {
     }
 
     void WriteToFarEnd(const ByteBuffer& bytes, std::size_t from, std::size_t count) {
-        while (count > 0) {
-            const auto n = write(master_, bytes.data() + from, count);
-            if (n < 0 && errno == EINTR) continue;
-            ASSERT_GT(n, 0) << errno;
-            from += static_cast<std::size_t>(n);
-            count -= static_cast<std::size_t>(n);
-        }
+        pty_.Send(std::span(bytes).subspan(from, count));
     }
 
     ByteBuffer ReadFromFarEnd(std::size_t count) {
-        ByteBuffer bytes(count);
-        std::size_t done = 0;
-        while (done < count) {
-            const auto n = read(master_, bytes.data() + done, count - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
-        return bytes;
+        return pty_.Receive(count, testsupport::kPatience);
     }
 
     // What a pseudo-terminal can carry: 8 data bits, no parity, one stop bit.
     static constexpr LineSettings kSettings{9600, 0, 8, 0, 0, 0, 1, 1};
 
-    int master_ = -1;
-    int slave_ = -1;
-    std::string slavePath_;
+    // The engine keeps XON/XOFF and the other inherited settings as the tty
+    // has them; a new pseudo-terminal would swallow 0x11 and 0x13.
+    PseudoTerminal pty_{SlaveMode::Raw};
 };
 
 // Every byte value first, then random bytes.

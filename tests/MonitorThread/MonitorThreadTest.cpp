@@ -684,7 +684,7 @@ TEST_F(EngineTest, StopAllGivesUpOnAnEngineThatDoesNotEndWithinTheBound) {
     EXPECT_TRUE(line.IsOpen());
     // The engine given up on still ends once its pause is over.
     stepper.ReleaseAll();
-    while (line.IsOpen()) std::this_thread::yield();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !line.IsOpen(); }));
 }
 
 TEST_F(EngineTest, WithClaimsASecondEngineOpensThePortOnceTheFirstHasClosedIt) {
@@ -695,7 +695,7 @@ TEST_F(EngineTest, WithClaimsASecondEngineOpensThePortOnceTheFirstHasClosedIt) {
     Stop();
 
     stepper.ReleaseAll();
-    while (second->Reports().empty()) std::this_thread::yield();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !second->Reports().empty(); }));
     again.Terminate();
     again.WaitFor();
     const auto reports = second->Reports();

@@ -68,18 +68,7 @@ void LinkedPseudoTerminal::HangUp() {
 }
 
 void LinkedPseudoTerminal::Write(const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(terminal_.Master(), bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            throw std::system_error(errno, std::generic_category(), "write to the far end");
-        } else {
-            pollfd fd{terminal_.Master(), POLLOUT, 0};
-            ::poll(&fd, 1, 100);
-        }
-    }
+    terminal_.Send(bytes);
 }
 
 std::vector<std::uint8_t> LinkedPseudoTerminal::Read(std::size_t count,

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "farend/PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik::test {
 
@@ -32,10 +33,10 @@ class LinkedPseudoTerminal {
     // What arrived at the far end: reads until `count` bytes came or the
     // time is up.
     std::vector<std::uint8_t> Read(std::size_t count,
-                                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                   std::chrono::milliseconds timeout = testsupport::kPatience);
 
   private:
-    farend::PseudoTerminal terminal_;
+    PseudoTerminal terminal_{SlaveMode::Raw};
     std::filesystem::path link_;
     int port_ = 0;
 };

@@ -12,41 +12,21 @@ usage: smoke_driver.py PRELOAD_LIBRARY -- COMMAND...
 """
 
 import os
-import select
 import subprocess
 import sys
-import time
 
+from pseudo_terminal import PseudoTerminal
 from wine_ports import map_com_ports
 
 RECEIVE_PATTERN = bytes(range(256))  # what the program reads
 TRANSMIT_PATTERN = bytes(reversed(range(256)))  # what the program writes
 FILLER = bytes([0x55] * 64)  # what the receive purge discards
 MARKER = bytes([0xA5, 0x00, 0xFF, 0x5A])  # what follows each purge
-TIMEOUT_SECONDS = 10
-
-
-def read_exactly(master, count):
-    data = b""
-    deadline = time.monotonic() + TIMEOUT_SECONDS
-    while len(data) < count:
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([master], [], [], left)[0]:
-            break
-        data += os.read(master, count - len(data))
-    return data
-
-
-def leftover(master):
-    data = b""
-    while select.select([master], [], [], 0.2)[0]:
-        data += os.read(master, 4096)
-    return data
 
 
 class Driver:
-    def __init__(self, master):
-        self.master = master
+    def __init__(self, far):
+        self.far = far
         self.failures = 0
 
     def check(self, condition, what, detail=""):
@@ -61,10 +41,10 @@ class Driver:
             "expect marker": (MARKER, "the marker written after the transmit purge arrives"),
         }
         if request in sends:
-            os.write(self.master, sends[request])
+            self.far.send(sends[request])
         elif request in expectations:
             expected, what = expectations[request]
-            data = read_exactly(self.master, len(expected))
+            data = self.far.read(len(expected))
             self.check(data == expected, what, f"{len(data)} bytes: {data.hex(' ')}")
         else:
             self.check(False, f"unknown request {request!r}")
@@ -73,10 +53,10 @@ class Driver:
 def main():
     preload = sys.argv[1]
     command = sys.argv[sys.argv.index("--") + 1:]
-    master, slave = os.openpty()  # the slave stays open here, so the master never sees a hang-up
-    map_com_ports(["COM5", "COM12"], os.ttyname(slave))
+    far = PseudoTerminal()
+    map_com_ports(["COM5", "COM12"], far.device)
     environment = dict(os.environ, LD_PRELOAD=preload)
-    driver = Driver(master)
+    driver = Driver(far)
     passed_line = False
     with subprocess.Popen(command, stdout=subprocess.PIPE, env=environment, text=True) as program:
         for line in program.stdout:
@@ -90,7 +70,7 @@ def main():
     subprocess.run(["wineserver", "-w"], check=False)
     driver.check(program.returncode == 0 and passed_line, "the smoke program passes",
                  f"exit status {program.returncode}")
-    extra = leftover(master)
+    extra = far.rest()
     driver.check(not extra, "nothing else was written", extra.hex(" "))
     print("win32 smoke: " + ("PASS" if driver.failures == 0 else "FAIL"), flush=True)
     return 0 if driver.failures == 0 else 1

@@ -15,8 +15,8 @@
 #include "farend/OpenWatch.h"
 #include "farend/OutputQueue.h"
 #include "farend/Pattern.h"
-#include "farend/PseudoTerminal.h"
 #include "farend/RatePacer.h"
+#include "pty/PseudoTerminal.h"
 
 namespace tarvik::farend {
 

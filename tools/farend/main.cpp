@@ -12,12 +12,14 @@
 #include "farend/FarEndOptions.h"
 #include "farend/OpenWatch.h"
 #include "farend/PortLink.h"
-#include "farend/PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tarvik::farend;
+using tarvik::PseudoTerminal;
+using tarvik::SlaveMode;
 
 volatile std::sig_atomic_t gStop = 0;
 
@@ -61,7 +63,7 @@ void PrintBanner(const FarEndOptions& options, const PortLink& link, const Pseud
 }
 
 int Run(const FarEndOptions& options) {
-    PseudoTerminal pty;
+    PseudoTerminal pty(SlaveMode::Raw);
     OpenWatch watch(pty.SlavePath());
     FarEnd farEnd(options, pty, watch, std::cout);
     PortLink link(PortLinkPath(fs::absolute(options.dir.value_or(TarvikFolder())), options.port),

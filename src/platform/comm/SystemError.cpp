@@ -1,7 +1,8 @@
 #include "platform/comm/SystemError.h"
 
-#include <cerrno>
 #include <utility>
+
+#include "platform/comm/ErrnoTable.h"
 
 namespace tarvik::comm {
 
@@ -9,20 +10,11 @@ namespace {
 
 thread_local SystemError lastError;
 
-// Win32 codes used below (<windows.h> is not included here).
-constexpr DWORD kInvalidFunction = 1;
-constexpr DWORD kFileNotFound = 2;
-constexpr DWORD kAccessDenied = 5;
-constexpr DWORD kNotEnoughMemory = 8;
-constexpr DWORD kGenFailure = 31;
-constexpr DWORD kDevNotExist = 55;
 constexpr DWORD kInvalidParameter = 87;
-constexpr DWORD kDiskFull = 112;
-constexpr DWORD kRetry = 1237;
 
 }  // namespace
 
-void SetLastError(DWORD code, std::string text) {
+void SetLastError(DWORD code, Cp932Text text) {
     SetLastError(SystemError{ErrorKind::Win32, code, std::move(text)});
 }
 
@@ -48,37 +40,14 @@ const SystemError& LastError() {
 }
 
 std::optional<std::string> LastErrorText() {
-    if (lastError.text.empty()) return std::nullopt;
-    return lastError.text;
+    if (lastError.text.Empty()) return std::nullopt;
+    return lastError.text.Bytes();
 }
 
-// A Windows open of a port in use fails with access denied, so EBUSY does too.
 DWORD Win32CodeOfErrno(int error) {
-    switch (error) {
-        case 0:
-            return 0;
-        case ENOENT:
-            return kFileNotFound;
-        case EACCES:
-        case EPERM:
-        case EBUSY:
-            return kAccessDenied;
-        case ENOMEM:
-            return kNotEnoughMemory;
-        case ENXIO:
-        case ENODEV:
-            return kDevNotExist;
-        case EINVAL:
-            return kInvalidParameter;
-        case ENOTTY:
-            return kInvalidFunction;
-        case EAGAIN:
-            return kRetry;
-        case ENOSPC:
-            return kDiskFull;
-        default:
-            return kGenFailure;
-    }
+    if (error == 0) return 0;
+    const ErrnoMeaning* meaning = FindErrnoMeaning(error);
+    return meaning ? meaning->win32 : kWin32CodeOfOtherErrno;
 }
 
 }  // namespace tarvik::comm

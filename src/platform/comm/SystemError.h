@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/comm/CommTypes.h"
+#include "platform/comm/Cp932Text.h"
 
 namespace tarvik::comm {
 
@@ -24,19 +25,19 @@ enum class ErrorKind {
 struct SystemError {
     ErrorKind kind = ErrorKind::Win32;
     DWORD code = 0;
-    // The message for the error: 8-bit text in the program's code page
-    // (CP932), as the window shows it; may be empty.
-    std::string text;
+    // The message for the error, as the window shows it; may be empty.
+    Cp932Text text;
 };
 
 // Sets a Win32 code with its text.
-void SetLastError(DWORD code, std::string text = {});
+void SetLastError(DWORD code, Cp932Text text = {});
 void SetLastError(SystemError error);
 // The Win32 code of the last error: the code itself for a Win32 error, the
 // Win32 code a Windows driver gives in the same case for the other kinds.
 DWORD GetLastError();
 const SystemError& LastError();
-// The message for the last error of this thread, or nothing when there is none.
+// The message for the last error of this thread (CP932 bytes), or nothing
+// when there is none.
 std::optional<std::string> LastErrorText();
 
 // The Win32 code that stands for an errno value.

@@ -4,9 +4,11 @@
 
 #include <thread>
 
+#include "TestBytes.h"
 #include "platform/codepage/Cp932.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
+#include "pty/PseudoTerminal.h"
 
 namespace tarvik::comm::testing {
 
@@ -97,13 +99,13 @@ std::vector<std::uint8_t> ReceiveFromPortUntil(
     return received;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
+void LetIoThreadGoRound(CommPort& port, const PseudoTerminal& farEnd) {
+    const DWORD before = ReadStatus(port).stat.cbInQue;
+    for (const DWORD sent : {1u, 2u}) {
+        farEnd.Send(std::vector<std::uint8_t>{'m'});
+        ASSERT_TRUE(WaitUntil([&] { return ReadStatus(port).stat.cbInQue == before + sent; }))
+            << "the far end's marker byte " << sent << " did not arrive";
     }
-    return true;
 }
 
 }  // namespace tarvik::comm::testing

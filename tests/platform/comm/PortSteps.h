@@ -11,10 +11,15 @@
 #include <vector>
 
 #include "platform/comm/CommPort.h"
+#include "pty/PseudoTerminal.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik::comm::testing {
 
 using namespace std::chrono_literals;
+using testsupport::kPatience;
+using testsupport::kPatienceMs;
+using testsupport::WaitUntil;
 
 // A record with its own manual-reset event, as the engine makes them.
 OVERLAPPED NewRecord();
@@ -37,11 +42,11 @@ std::vector<std::uint8_t> ReadQueued(CommPort& port);
 // Waits for EV_RXCHAR and reads until `count` bytes have come or `timeout`
 // has passed.
 std::vector<std::uint8_t> ReceiveFromPort(CommPort& port, std::size_t count,
-                                          std::chrono::milliseconds timeout = 10s);
+                                          std::chrono::milliseconds timeout = kPatience);
 // The same until what has come satisfies `done`.
 std::vector<std::uint8_t> ReceiveFromPortUntil(
     CommPort& port, const std::function<bool(const std::vector<std::uint8_t>&)>& done,
-    std::chrono::milliseconds timeout = 10s);
+    std::chrono::milliseconds timeout = kPatience);
 
 // Whether the last error is the errno value `error` (not a Win32 code with
 // the same number).
@@ -49,7 +54,15 @@ std::vector<std::uint8_t> ReceiveFromPortUntil(
 // The last error's text, converted from the program's code page to UTF-8.
 std::string LastErrorUtf8();
 
-// Polls `condition` every millisecond until it holds or `timeout` passes.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
+// Lets the port's I/O thread go round after a write was queued, for a check
+// that the write is held: the far end sends a byte, and once the port has
+// it a second one, and this waits until the port has both in its input
+// queue. The thread delivers what it reads before it hands writes to the tty,
+// and the second byte comes after the round that delivered the first, so a
+// write still queued then was held, not merely not yet reached. Only a
+// second byte read in the same go as the first could leave that round
+// unfinished, which weakens the check but cannot fail a port that holds.
+// The two bytes stay in the input queue.
+void LetIoThreadGoRound(CommPort& port, const PseudoTerminal& farEnd);
 
 }  // namespace tarvik::comm::testing

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <clocale>
 #include <string>
+#include <utility>
 
 #include "PortSteps.h"
 #include "platform/codepage/Cp932.h"
 #include "platform/comm/CommConstants.h"
+#include "platform/comm/ErrnoTable.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/PosixError.h"
 
@@ -32,38 +34,32 @@ class LocaleScope {
 };
 
 TEST(PosixError, ErrnoValuesOfSerialDevicesHaveOurTextsAndTheirWin32Codes) {
-    struct Row {
-        int error;
-        const char* text;
-        DWORD win32;
-    };
-    const Row rows[] = {
-        {ENOENT, "デバイスがありません (ENOENT)", 2},
-        {EACCES, "デバイスを開く権限がありません (EACCES)", 5},
-        {EPERM, "この操作は許可されていません (EPERM)", 5},
-        {EBUSY, "デバイスは他のプログラムが使用中です (EBUSY)", 5},
-        {EIO, "デバイスが応答しません。取り外された可能性があります (EIO)", 31},
-        {ENXIO, "デバイスが接続されていません (ENXIO)", 55},
-        {ENODEV, "デバイスが見つかりません。取り外された可能性があります (ENODEV)", 55},
-        {EINVAL, "デバイスがこの要求を受け付けません (EINVAL)", 87},
-        {ENOTTY, "シリアルポートではありません (ENOTTY)", 1},
-        {EAGAIN, "デバイスが一時的に応答できません (EAGAIN)", 1237},
-        {ENOSPC, "空き領域がありません (ENOSPC)", 112},
-    };
     for (const char* locale : {"C", "C.UTF-8", "ja_JP.UTF-8"}) {
         LocaleScope scope(locale);
         if (!scope.Ok()) {
             ADD_FAILURE() << locale << " is not installed";
             continue;
         }
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(locale) + " " + row.text);
+        for (const ErrnoMeaning& row : ErrnoMeanings()) {
+            const std::string text =
+                std::string(row.text) + " (" + posix::ErrnoName(row.error) + ")";
+            SCOPED_TRACE(std::string(locale) + " " + text);
             EXPECT_FALSE(posix::FailWithErrno(row.error));
             EXPECT_TRUE(LastErrorIsErrno(row.error));
             EXPECT_EQ(GetLastError(), row.win32);
-            EXPECT_EQ(LastErrorUtf8(), row.text);
+            EXPECT_EQ(LastErrorUtf8(), text);
         }
     }
+}
+
+// A port in use is refused as Windows refuses it; a device that stops
+// answering is a general failure.
+TEST(PosixError, BusyAndVanishedDevicesGiveTheWin32CodesOfAWindowsDriver) {
+    const std::pair<int, DWORD> cases[] = {{EBUSY, 5}, {EACCES, 5}, {EIO, 31}, {ENOENT, 2}};
+    for (const auto& [error, win32] : cases) {
+        EXPECT_EQ(Win32CodeOfErrno(error), win32) << posix::ErrnoName(error);
+    }
+    EXPECT_EQ(Win32CodeOfErrno(EHOSTDOWN), kWin32CodeOfOtherErrno);
 }
 
 // EIO and ERROR_ACCESS_DENIED are both 5: the kind tells them apart.
@@ -71,7 +67,7 @@ TEST(PosixError, AnErrnoValueIsNeverReadAsTheWin32CodeWithItsNumber) {
     posix::FailWithErrno(EIO);
     EXPECT_EQ(LastError().kind, ErrorKind::Errno);
     EXPECT_NE(GetLastError(), 5u);
-    SetLastError(5, "Access is denied.");
+    SetLastError(5, Cp932Text::FromCp932("Access is denied."));
     EXPECT_EQ(LastError().kind, ErrorKind::Win32);
     EXPECT_EQ(GetLastError(), 5u);
 }
@@ -114,9 +110,9 @@ TEST(PosixError, RefusalsAndOverlappedCodesCarryTheirKind) {
 }
 
 TEST(PosixError, DevicePathsWithCharactersCp932LacksStayReadable) {
-    EXPECT_EQ(Cp932ToUtf8(posix::ProgramText("/dev/ttyUSB0 は使用中です")),
+    EXPECT_EQ(Cp932ToUtf8(posix::ProgramText("/dev/ttyUSB0 は使用中です").Bytes()),
               "/dev/ttyUSB0 は使用中です");
-    EXPECT_EQ(Cp932ToUtf8(posix::ProgramText("/tmp/😀/デバイス")), "/tmp/?/デバイス");
+    EXPECT_EQ(Cp932ToUtf8(posix::ProgramText("/tmp/😀/デバイス").Bytes()), "/tmp/?/デバイス");
 }
 
 }  // namespace

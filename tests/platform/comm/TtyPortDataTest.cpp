@@ -8,10 +8,11 @@
 
 #include "FakeSerialDriver.h"
 #include "PortSteps.h"
-#include "PseudoTerminal.h"
+#include "TestBytes.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "pty/PseudoTerminal.h"
 
 namespace tarvik::comm::testing {
 namespace {
@@ -33,7 +34,7 @@ class TtyPortData : public ::testing::Test {
         ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
     }
 
-    PseudoTerminal pty;
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     std::unique_ptr<posix::TtyPort> port;
 };
 
@@ -47,7 +48,7 @@ TEST_F(TtyPortData, EveryByteValueTravelsBothWays) {
     const bool done =
         port->WriteFile(bytes.data(), static_cast<DWORD>(bytes.size()), transferred, ov);
     ASSERT_TRUE(done || GetLastError() == ERROR_IO_PENDING);
-    EXPECT_EQ(pty.Receive(bytes.size(), 10s), bytes);
+    EXPECT_EQ(pty.Receive(bytes.size(), kPatience), bytes);
     ASSERT_TRUE(port->GetOverlappedResult(ov, transferred, true));
     EXPECT_EQ(transferred, bytes.size());
     EXPECT_TRUE(ov.hEvent->IsSet());
@@ -120,16 +121,17 @@ TEST_F(TtyPortData, QueueCountsAndXoffHoldWritesWithoutTimeLimit) {
     EXPECT_EQ(held.stat.cbOutQue, 300u);
     EXPECT_EQ(held.stat.fXoffHold, 1u);
     EXPECT_EQ(held.stat.cbInQue, 1000u);
-    EXPECT_TRUE(pty.Receive(1, 50ms).empty()) << "nothing goes out under XOFF";
+    LetIoThreadGoRound(*port, pty);
+    EXPECT_EQ(ReadStatus(*port).stat.cbOutQue, 300u) << "nothing goes out under XOFF";
     DWORD transferred = 0;
     EXPECT_FALSE(port->GetOverlappedResult(ov, transferred, false));
     EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);
 
     ASSERT_TRUE(port->EscapeCommFunction(SETXON));
-    ASSERT_TRUE(ov.hEvent->Wait(10'000));
+    ASSERT_TRUE(ov.hEvent->Wait(kPatienceMs));
     ASSERT_TRUE(port->GetOverlappedResult(ov, transferred, false));
     EXPECT_EQ(transferred, 300u);
-    EXPECT_EQ(pty.Receive(300, 10s), bytes);
+    EXPECT_EQ(pty.Receive(300, kPatience), bytes);
     const Status after = ReadStatus(*port);
     EXPECT_EQ(after.stat.fXoffHold, 0u);
     EXPECT_EQ(after.stat.cbOutQue, 0u);
@@ -160,7 +162,7 @@ TEST_F(TtyPortData, TransmitPurgeAbortsPendingWrites) {
     OVERLAPPED c = NewRecord();
     DWORD transferred = 0;
     port->WriteFile(marker.data(), 3, transferred, c);
-    EXPECT_EQ(pty.Receive(3, 10s), marker) << "the purged bytes never went out";
+    EXPECT_EQ(pty.Receive(3, kPatience), marker) << "the purged bytes never went out";
     EXPECT_TRUE(port->GetOverlappedResult(c, transferred, true));
 }
 
@@ -196,7 +198,7 @@ TEST_F(TtyPortData, WaitAfterArrivalCompletesAtOnce) {
     EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
     EXPECT_FALSE(ov.hEvent->IsSet());
     pty.Send(std::vector<std::uint8_t>{'b'});
-    ASSERT_TRUE(ov.hEvent->Wait(10'000));
+    ASSERT_TRUE(ov.hEvent->Wait(kPatienceMs));
     EXPECT_TRUE(port->GetOverlappedResult(ov, transferred, false));
     EXPECT_EQ(mask, EV_RXCHAR);
     EXPECT_EQ(ReadQueued(*port), (std::vector<std::uint8_t>{'a', 'b'}));
@@ -214,7 +216,7 @@ TEST_F(TtyPortData, PendingWaitCompletesWhenACharacterArrives) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
     pty.Send(std::vector<std::uint8_t>{0x00});
-    ASSERT_TRUE(ov.hEvent->Wait(10'000));
+    ASSERT_TRUE(ov.hEvent->Wait(kPatienceMs));
     EXPECT_TRUE(port->GetOverlappedResult(ov, transferred, true));
     EXPECT_EQ(mask, EV_RXCHAR);
     EXPECT_EQ(ReadQueued(*port), std::vector<std::uint8_t>{0x00});
@@ -269,8 +271,8 @@ TEST_F(TtyPortData, FarEndClosingEndsOperationsWithTheSystemText) {
     StartWrite(Pattern(10, 1), write);
 
     pty.CloseMaster();
-    ASSERT_TRUE(wait.hEvent->Wait(10'000));
-    ASSERT_TRUE(write.hEvent->Wait(10'000));
+    ASSERT_TRUE(wait.hEvent->Wait(kPatienceMs));
+    ASSERT_TRUE(write.hEvent->Wait(kPatienceMs));
     for (OVERLAPPED* ov : {&wait, &write}) {
         DWORD transferred = 0;
         EXPECT_FALSE(port->GetOverlappedResult(*ov, transferred, false));
@@ -303,7 +305,7 @@ TEST_F(TtyPortData, FarEndClosingEndsOperationsWithTheSystemText) {
 }
 
 TEST(TtyPortFarEnd, BytesThatArrivedBeforeTheLossCanStillBeRead) {
-    PseudoTerminal pty;
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     auto port = posix::OpenTtyPort(pty.SlavePath());
     ASSERT_TRUE(port);
     ASSERT_TRUE(ConfigureLikeEngine(*port));
@@ -352,7 +354,7 @@ TEST(TtyPortErrors, KernelCountersBecomeLineErrorsOnce) {
         {{0, 0, 1, 0, 0}, CE_OVERRUN}, {{0, 0, 0, 1, 0}, CE_BREAK},
         {{0, 0, 0, 0, 5}, CE_RXOVER},  {{1, 1, 0, 0, 0}, CE_FRAME | CE_RXPARITY},
     };
-    PseudoTerminal pty;
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     const auto lines = std::make_shared<FakeLineState>();
     lines->counters = {10, 10, 10, 10, 10};  // what the device counted before it was opened
     auto port = posix::OpenTtyPort(pty.SlavePath(), WithFakeLines(lines));
@@ -366,7 +368,7 @@ TEST(TtyPortErrors, KernelCountersBecomeLineErrorsOnce) {
 }
 
 TEST(TtyPortErrors, PseudoTerminalReportsNoLineErrors) {
-    PseudoTerminal pty;
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     auto port = posix::OpenTtyPort(pty.SlavePath());
     ASSERT_TRUE(port);
     pty.Send(Pattern(100, 9));

@@ -16,11 +16,12 @@
 #include <string>
 
 #include "PortSteps.h"
-#include "PseudoTerminal.h"
+#include "TestBytes.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/DeviceHolders.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "pty/PseudoTerminal.h"
 
 extern char** environ;
 
@@ -58,8 +59,8 @@ pid_t SpawnCat(const PseudoTerminal& pty) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pty.MasterFd());
-    posix_spawn_file_actions_addclose(&actions, pty.SlaveFd());
+    posix_spawn_file_actions_addclose(&actions, pty.Master());
+    posix_spawn_file_actions_addclose(&actions, pty.Slave());
     pid_t pid = -1;
     const int error = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -99,7 +100,7 @@ class TtyPortHolders : public ::testing::Test {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    PseudoTerminal pty;
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     fs::path lockFolder;
     fs::path lockFile;
 };
@@ -112,8 +113,8 @@ TEST_F(TtyPortHolders, ProcessHoldingTheDeviceMakesTheOpenFailAndIsNamed) {
     EXPECT_FALSE(posix::OpenTtyPort(pty.SlavePath(), WithLockFolder(lockFolder)));
     EXPECT_TRUE(LastErrorIsErrno(EBUSY));
     EXPECT_EQ(GetLastError(), 5u) << "a Windows port in use: ERROR_ACCESS_DENIED";
-    EXPECT_EQ(LastErrorUtf8(), pty.SlavePath().string() + " は cat (PID " +
-                                   std::to_string(cat.Pid()) + ") が使用中です");
+    EXPECT_EQ(LastErrorUtf8(),
+              pty.SlavePath() + " は cat (PID " + std::to_string(cat.Pid()) + ") が使用中です");
     EXPECT_FALSE(fs::exists(lockFile)) << "a refused open leaves no lock file";
 
     cat.End();
@@ -125,8 +126,8 @@ TEST_F(TtyPortHolders, ProcessHoldingTheDeviceMakesTheOpenFailAndIsNamed) {
 TEST_F(TtyPortHolders, FarEndOfAPseudoTerminalIsNoHolderButASlaveOnlyChildIs) {
     for (const bool closeMaster : {false, true}) {
         SCOPED_TRACE(closeMaster ? "slave only" : "master and slave");
-        PseudoTerminal line;
-        Child holder(ForkHolder(line.MasterFd(), closeMaster));
+        PseudoTerminal line{SlaveMode::AsTheKernelMakesIt};
+        Child holder(ForkHolder(line.Master(), closeMaster));
         ASSERT_GT(holder.Pid(), 0);
         // Until the child has closed its copy of the master it is a far end.
         if (closeMaster) {

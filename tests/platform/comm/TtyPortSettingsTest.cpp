@@ -13,10 +13,11 @@
 
 #include "FakeSerialDriver.h"
 #include "PortSteps.h"
-#include "PseudoTerminal.h"
+#include "TestBytes.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "pty/PseudoTerminal.h"
 
 namespace tarvik::comm::testing {
 namespace {
@@ -60,7 +61,7 @@ class TtyPortSettings : public ::testing::Test {
         return dcb;
     }
 
-    PseudoTerminal pty;
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     std::unique_ptr<posix::TtyPort> port;
 };
 
@@ -140,7 +141,7 @@ TEST_F(TtyPortSettings, RefusesWhatNoTtyCanDo) {
          },
          kUnsupported},
     };
-    for (const Refused& row : rows) ExpectRefusedWithoutChange(*port, pty.SlaveFd(), row);
+    for (const Refused& row : rows) ExpectRefusedWithoutChange(*port, pty.Slave(), row);
 }
 
 // A pseudo-terminal keeps 8 data bits and no parity bit (PARENB) whatever it
@@ -162,7 +163,7 @@ TEST_F(TtyPortSettings, RefusesWhatThisPseudoTerminalDrops) {
         {"6 data bits", [](DCB& d) { d.ByteSize = 6; }, std::nullopt},
         {"7 data bits", [](DCB& d) { d.ByteSize = 7; }, std::nullopt},
     };
-    for (const Refused& row : rows) ExpectRefusedWithoutChange(*port, pty.SlaveFd(), row);
+    for (const Refused& row : rows) ExpectRefusedWithoutChange(*port, pty.Slave(), row);
 }
 
 TEST_F(TtyPortSettings, TakesEverySpeedOfTheListWithWhatThisTtyKeeps) {
@@ -185,25 +186,25 @@ TEST_F(TtyPortSettings, TakesEverySpeedOfTheListWithWhatThisTtyKeeps) {
 }
 
 TEST_F(TtyPortSettings, SettingWhatWasReadChangesNothing) {
-    const termios before = TtySettings(pty.SlaveFd());
+    const termios before = TtySettings(pty.Slave());
     ASSERT_TRUE(port->SetCommState(State()));
-    EXPECT_TRUE(SameSettings(TtySettings(pty.SlaveFd()), before));
+    EXPECT_TRUE(SameSettings(TtySettings(pty.Slave()), before));
 }
 
 // The kernel never interprets XON/XOFF: whatever the tty's IXON and IXOFF
 // were, XON/XOFF starts off, as on a Windows driver, and the tty's flow
 // characters are inherited. Parity checking is inherited as it was.
 TEST(TtyPortInheritance, EngineSettingsKeepParityCheckingAndStartWithoutXonXoff) {
-    PseudoTerminal pty;
-    termios tty = TtySettings(pty.SlaveFd());
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
+    termios tty = TtySettings(pty.Slave());
     tty.c_iflag |= IXON | IXOFF | IXANY | INPCK;
     tty.c_cc[VSTART] = 0x01;
     tty.c_cc[VSTOP] = 0x02;
-    ASSERT_EQ(tcsetattr(pty.SlaveFd(), TCSANOW, &tty), 0);
+    ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &tty), 0);
 
     auto port = posix::OpenTtyPort(pty.SlavePath());
     ASSERT_TRUE(port);
-    EXPECT_EQ(TtySettings(pty.SlaveFd()).c_iflag & (IXON | IXOFF | IXANY), 0u);
+    EXPECT_EQ(TtySettings(pty.Slave()).c_iflag & (IXON | IXOFF | IXANY), 0u);
     DCB dcb;
     ASSERT_TRUE(port->GetCommState(dcb));
     EXPECT_EQ(dcb.fOutX, 0u);
@@ -219,7 +220,7 @@ TEST(TtyPortInheritance, EngineSettingsKeepParityCheckingAndStartWithoutXonXoff)
     dcb.fDtrControl = DTR_CONTROL_DISABLE;
     ASSERT_TRUE(port->SetCommState(dcb)) << LastErrorUtf8();
 
-    const termios after = TtySettings(pty.SlaveFd());
+    const termios after = TtySettings(pty.Slave());
     EXPECT_EQ(after.c_iflag & (IXON | IXOFF | IXANY | INPCK), INPCK);
     EXPECT_EQ(after.c_cflag & (CRTSCTS | CSTOPB), CRTSCTS | CSTOPB);
     DCB kept;
@@ -242,11 +243,11 @@ TEST(TtyPortInheritance, UnusableFlowCharactersBecomeTheDefaults) {
     const std::pair<cc_t, cc_t> found[] = {{0x11, 0x11}, {0, 0x13}, {0x11, 0}, {0, 0}};
     for (const auto& [start, stop] : found) {
         SCOPED_TRACE(::testing::Message() << int{start} << "/" << int{stop});
-        PseudoTerminal pty;
-        termios tty = TtySettings(pty.SlaveFd());
+        PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
+        termios tty = TtySettings(pty.Slave());
         tty.c_cc[VSTART] = start;
         tty.c_cc[VSTOP] = stop;
-        ASSERT_EQ(tcsetattr(pty.SlaveFd(), TCSANOW, &tty), 0);
+        ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &tty), 0);
         auto port = posix::OpenTtyPort(pty.SlavePath());
         ASSERT_TRUE(port);
         DCB dcb;
@@ -341,10 +342,10 @@ TEST_F(TtyPortLines, LineModesDriveRtsAndDtr) {
 TEST_F(TtyPortLines, RtsToggleNeedsTheDriversRs485Mode) {
     DCB dcb = State();
     dcb.fRtsControl = RTS_CONTROL_TOGGLE;
-    const termios before = TtySettings(pty.SlaveFd());
+    const termios before = TtySettings(pty.Slave());
     EXPECT_FALSE(port->SetCommState(dcb));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_TRUE(SameSettings(TtySettings(pty.SlaveFd()), before));
+    EXPECT_TRUE(SameSettings(TtySettings(pty.Slave()), before));
 
     lines->rs485 = true;
     ASSERT_TRUE(port->SetCommState(dcb));
@@ -398,14 +399,16 @@ TEST_F(TtyPortLines, OutputWaitsWithoutTimeLimitWhileCtsOrDsrHoldsIt) {
         EXPECT_EQ(held.stat.fCtsHold, c.ctsFlow ? 1u : 0u);
         EXPECT_EQ(held.stat.fDsrHold, c.dsrFlow ? 1u : 0u);
         EXPECT_EQ(held.stat.cbOutQue, 1000u);
-        EXPECT_TRUE(pty.Receive(1, 50ms).empty());
+        LetIoThreadGoRound(*port, pty);
+        EXPECT_EQ(ReadStatus(*port).stat.cbOutQue, 1000u) << "nothing goes out while held";
         EXPECT_FALSE(ov.hEvent->IsSet());
+        ReadQueued(*port);  // the markers
 
         lines->SetFarEndLine(c.line, true);
-        ASSERT_TRUE(ov.hEvent->Wait(10'000));
+        ASSERT_TRUE(ov.hEvent->Wait(kPatienceMs));
         EXPECT_TRUE(port->GetOverlappedResult(ov, transferred, false));
         EXPECT_EQ(transferred, 1000u);
-        EXPECT_EQ(pty.Receive(1000, 10s), bytes);
+        EXPECT_EQ(pty.Receive(1000, kPatience), bytes);
         const Status free = ReadStatus(*port);
         EXPECT_EQ(free.stat.fCtsHold, 0u);
         EXPECT_EQ(free.stat.fDsrHold, 0u);
@@ -424,7 +427,7 @@ TEST(TtyPortHandshake, BackendDropsHandshakeLineWhileInputQueueIsNearlyFull) {
                           {RTS_CONTROL_ENABLE, DTR_CONTROL_HANDSHAKE, kLineDtr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line == kLineRts ? "RTS" : "DTR");
-        PseudoTerminal pty;
+        PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
         const auto lines = std::make_shared<FakeLineState>();
         posix::TtyPortOptions options = WithFakeLines(lines);
         options.inputQueueLimit = 4096;
@@ -460,7 +463,7 @@ TEST(TtyPortHandshake, BackendDropsHandshakeLineWhileInputQueueIsNearlyFull) {
 // backend then stops draining the tty while its queue is nearly full, so
 // the kernel's buffer fills and the kernel drops RTS; nothing is lost.
 TEST(TtyPortHandshake, KernelHandshakeHoldsTheFarEndInsteadOfLosingBytes) {
-    PseudoTerminal pty;
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     posix::TtyPortOptions options;
     options.inputQueueLimit = 4096;
     auto port = posix::OpenTtyPort(pty.SlavePath(), options);

@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "PortSteps.h"
-#include "PseudoTerminal.h"
+#include "TestBytes.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "pty/PseudoTerminal.h"
 
 namespace tarvik::comm::testing {
 namespace {
@@ -48,7 +49,15 @@ class TtyPortXonXoff : public ::testing::Test {
 
     bool Held() { return ReadStatus(*port).stat.fXoffHold != 0; }
 
-    PseudoTerminal pty;
+    // Nothing of a held write goes out: it stays queued and pending once the
+    // I/O thread has gone round. Leaves the two marker bytes in the input queue.
+    void ExpectStillQueued(const std::vector<std::uint8_t>& message, OVERLAPPED& ov) {
+        LetIoThreadGoRound(*port, pty);
+        EXPECT_EQ(ReadStatus(*port).stat.cbOutQue, message.size()) << "nothing goes out while held";
+        EXPECT_FALSE(ov.hEvent->IsSet());
+    }
+
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     std::unique_ptr<posix::TtyPort> port;
 };
 
@@ -66,7 +75,7 @@ TEST_F(TtyPortXonXoff, OffByDefaultSoEveryByteValueIsDataAndOutputGoesOn) {
     const std::vector<std::uint8_t> text{'s', 't', 'i', 'l', 'l'};
     OVERLAPPED ov = NewRecord();
     Write(text, ov);
-    EXPECT_EQ(pty.Receive(text.size(), 10s), text);
+    EXPECT_EQ(pty.Receive(text.size(), kPatience), text);
 }
 
 TEST_F(TtyPortXonXoff, ReceivedXoffHoldsOutputUntilXonOrTheXonButton) {
@@ -80,13 +89,13 @@ TEST_F(TtyPortXonXoff, ReceivedXoffHoldsOutputUntilXonOrTheXonButton) {
     const auto message = Pattern(100, 5);
     OVERLAPPED first = NewRecord();
     ASSERT_FALSE(Write(message, first));
-    EXPECT_TRUE(pty.Receive(1, 100ms).empty()) << "nothing goes out while held";
-    EXPECT_EQ(ReadStatus(*port).stat.cbOutQue, message.size());
+    ExpectStillQueued(message, first);
+    ReadQueued(*port);  // the markers
 
     // Released by the far end's XON.
     pty.Send(std::vector<std::uint8_t>{kXon});
-    EXPECT_EQ(pty.Receive(message.size(), 10s), message);
-    EXPECT_TRUE(first.hEvent->Wait(10'000));
+    EXPECT_EQ(pty.Receive(message.size(), kPatience), message);
+    EXPECT_TRUE(first.hEvent->Wait(kPatienceMs));
     EXPECT_FALSE(Held());
 
     // Held again, then released by SETXON (the XON button) though the XOFF
@@ -95,9 +104,9 @@ TEST_F(TtyPortXonXoff, ReceivedXoffHoldsOutputUntilXonOrTheXonButton) {
     ASSERT_TRUE(WaitUntil([&] { return Held(); }));
     OVERLAPPED second = NewRecord();
     ASSERT_FALSE(Write(message, second));
-    EXPECT_TRUE(pty.Receive(1, 100ms).empty());
+    ExpectStillQueued(message, second);
     ASSERT_TRUE(port->EscapeCommFunction(SETXON));
-    EXPECT_EQ(pty.Receive(message.size(), 10s), message);
+    EXPECT_EQ(pty.Receive(message.size(), kPatience), message);
     EXPECT_FALSE(Held());
 }
 
@@ -110,7 +119,7 @@ TEST_F(TtyPortXonXoff, SwitchingOutputXonXoffOffEndsItsHold) {
     ASSERT_FALSE(Write(message, ov));
     SwitchOn(false, false);
     EXPECT_FALSE(Held());
-    EXPECT_EQ(pty.Receive(message.size(), 10s), message);
+    EXPECT_EQ(pty.Receive(message.size(), kPatience), message);
 }
 
 TEST_F(TtyPortXonXoff, XoffButtonHoldsAndLightsTheLampWithXonXoffOff) {
@@ -119,13 +128,13 @@ TEST_F(TtyPortXonXoff, XoffButtonHoldsAndLightsTheLampWithXonXoffOff) {
     const auto message = Pattern(10, 9);
     OVERLAPPED ov = NewRecord();
     ASSERT_FALSE(Write(message, ov));
-    EXPECT_TRUE(pty.Receive(1, 100ms).empty());
+    ExpectStillQueued(message, ov);
     // With fOutX off a received XON is data and releases nothing.
     pty.Send(std::vector<std::uint8_t>{kXon});
-    EXPECT_EQ(ReceiveFromPort(*port, 1), (std::vector<std::uint8_t>{kXon}));
+    EXPECT_EQ(ReceiveFromPort(*port, 3), (std::vector<std::uint8_t>{'m', 'm', kXon}));
     EXPECT_TRUE(Held());
     ASSERT_TRUE(port->EscapeCommFunction(SETXON));
-    EXPECT_EQ(pty.Receive(message.size(), 10s), message);
+    EXPECT_EQ(pty.Receive(message.size(), kPatience), message);
 }
 
 TEST_F(TtyPortXonXoff, InputXonXoffStopsAndResumesTheFarEndAtTheLimits) {
@@ -138,11 +147,18 @@ TEST_F(TtyPortXonXoff, InputXonXoffStopsAndResumesTheFarEndAtTheLimits) {
     // Free room falls below 1024 bytes: XOFF goes out.
     pty.Send(Pattern(3200, 1));
     ASSERT_TRUE(WaitUntil([&] { return ReadStatus(*port).stat.cbInQue == 3200; }));
-    EXPECT_EQ(pty.Receive(2, 200ms), (std::vector<std::uint8_t>{kXoff}));
+    EXPECT_EQ(pty.Receive(1, kPatience), (std::vector<std::uint8_t>{kXoff}));
 
-    // Read down to no more than 512 bytes: XON goes out.
+    // Read down to no more than 512 bytes: XON goes out, and nothing but XON
+    // came before it.
     ASSERT_EQ(ReadQueued(*port).size(), 3200u);
-    EXPECT_EQ(pty.Receive(2, 200ms), (std::vector<std::uint8_t>{kXon}));
+    EXPECT_EQ(pty.Receive(1, kPatience), (std::vector<std::uint8_t>{kXon}));
+
+    // Nothing follows XON until a write of ours, the byte after it.
+    const std::vector<std::uint8_t> marker{'e', 'n', 'd'};
+    OVERLAPPED ov = NewRecord();
+    Write(marker, ov);
+    EXPECT_EQ(pty.Receive(marker.size(), kPatience), marker);
 }
 
 }  // namespace

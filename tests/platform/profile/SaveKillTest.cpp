@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +27,7 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 #include "platform/profile/IniFile.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik {
 namespace {
@@ -126,8 +126,30 @@ std::chrono::microseconds ChildSaveSpan(const fs::path& file, const Values& valu
     return longest;
 }
 
+// Stops the saving child at a moment its temporary file exists and kills it
+// there, so that this kill certainly hits a save between creating and
+// renaming its file.
+::testing::AssertionResult KillWhileTemporaryExists(pid_t child, const fs::path& file) {
+    const bool placed = testsupport::WaitUntil(
+        [&] {
+            if (OnlyTheFile(file)) return false;
+            ::kill(child, SIGSTOP);
+            ::waitpid(child, nullptr, WUNTRACED);
+            if (!OnlyTheFile(file)) return true;
+            ::kill(child, SIGCONT);
+            return false;
+        },
+        [] {});
+    if (::kill(child, SIGKILL) != 0) return ::testing::AssertionFailure() << "kill failed";
+    if (!placed) return ::testing::AssertionFailure() << "never saw the temporary file";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(SaveKilled, LeavesTheOldOrTheNewSetAndTheNextSaveLeavesNoTemporaryFile) {
     constexpr int kTries = 200;
+    // Every so many kills is placed while the temporary file exists; the
+    // others are spread evenly over a save.
+    constexpr int kPlacedEvery = 4;
     const testutil::TempFolder folder;
     const fs::path file = folder.path() / "Tarvik.ini";
     // Lines of other programs make each save long enough to be hit mid-way.
@@ -137,17 +159,17 @@ TEST(SaveKilled, LeavesTheOldOrTheNewSetAndTheNextSaveLeavesNoTemporaryFile) {
     const Values newSet = MakeSet(1);
     Save(file, oldSet);
 
-    std::mt19937 random(std::random_device{}());
-    // Most of a save is spent writing its temporary file and waiting for the
-    // disk, so most kills in this span hit that part.
-    std::uniform_int_distribution<long> delay(0, ChildSaveSpan(file, oldSet).count());
+    const auto span = ChildSaveSpan(file, oldSet);
     int leftTemporary = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const pid_t child = StartSavingChild(file, oldSet, newSet);
         ASSERT_GT(child, 0);
-        // The kill lands at a random moment of the child's saves.
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        if (attempt % kPlacedEvery == 0) {
+            ASSERT_TRUE(KillWhileTemporaryExists(child, file)) << "kill " << attempt;
+        } else {
+            std::this_thread::sleep_for(span * attempt / kTries);
+            ASSERT_EQ(::kill(child, SIGKILL), 0);
+        }
         ASSERT_EQ(::waitpid(child, nullptr, 0), child);
 
         const Values found = Load(file);
@@ -158,8 +180,6 @@ TEST(SaveKilled, LeavesTheOldOrTheNewSetAndTheNextSaveLeavesNoTemporaryFile) {
         Save(file, oldSet);
         ASSERT_TRUE(OnlyTheFile(file)) << "temporary file left after kill " << attempt;
     }
-    // Otherwise no kill hit a save between creating and renaming its file.
-    EXPECT_GT(leftTemporary, 0);
     std::cout << leftTemporary << " of " << kTries << " kills left a temporary file\n";
 }
 

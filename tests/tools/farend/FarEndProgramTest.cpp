@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "farend/Pattern.h"
+#include "support/WaitUntil.h"
 
 extern char** environ;
 
@@ -32,23 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
-
-// Long enough for a loaded machine under a sanitizer; reached only on failure.
-constexpr auto kPatience = 10s;
+using testsupport::kPatience;
+using testsupport::WaitUntil;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
-        if (condition()) return true;
-    }
-    return condition();
 }
 
 class FarEndProgramTest : public testing::Test {

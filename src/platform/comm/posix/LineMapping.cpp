@@ -12,6 +12,8 @@
 #include <cstdlib>
 
 #include "platform/comm/CommConstants.h"
+#include "platform/comm/LineSettingNames.h"
+#include "platform/comm/posix/PortMessages.h"
 #include "platform/comm/posix/SerialDriver.h"
 
 namespace tarvik::comm::posix {
@@ -22,40 +24,39 @@ namespace {
 
 using Flags = std::uint32_t;
 
-// One code of a DCB member, its bits in a termios flag word and its name as
-// the window's lists show it, used in the reason SetCommState gives when the
+// One code of a DCB member and its bits in a termios flag word. The code's
+// name (LineSettingNames.h) is used in the reason SetCommState gives when the
 // tty does not keep them.
 struct CodeBits {
     BYTE code;
     Flags bits;
-    const char* name;
 };
 
 // ByteSize <-> CSIZE (kernel). Four data bits exist on no tty: refused below.
 constexpr std::array<CodeBits, 4> kByteSizes{{
-    {5, CS5, "5"},
-    {6, CS6, "6"},
-    {7, CS7, "7"},
-    {8, CS8, "8"},
+    {5, CS5},
+    {6, CS6},
+    {7, CS7},
+    {8, CS8},
 }};
 
 // Parity <-> PARENB, PARODD, CMSPAR (kernel).
 constexpr Flags kParityBits = PARENB | PARODD | CMSPAR;
 constexpr std::array<CodeBits, 5> kParities{{
-    {NOPARITY, 0, "なし"},
-    {ODDPARITY, PARENB | PARODD, "奇数"},
-    {EVENPARITY, PARENB, "偶数"},
-    {MARKPARITY, PARENB | CMSPAR | PARODD, "マーク"},  // "stick" parity, bit always 1
-    {SPACEPARITY, PARENB | CMSPAR, "スペース"},        // "stick" parity, bit always 0
+    {NOPARITY, 0},
+    {ODDPARITY, PARENB | PARODD},
+    {EVENPARITY, PARENB},
+    {MARKPARITY, PARENB | CMSPAR | PARODD},  // "stick" parity, bit always 1
+    {SPACEPARITY, PARENB | CMSPAR},          // "stick" parity, bit always 0
 }};
 
 // StopBits <-> CSTOPB (kernel). The UART sends 1.5 stop bits for CSTOPB with
 // five data bits and 2 with six to eight, so each code goes with its sizes
 // only (the other pairings are refused below).
 constexpr std::array<CodeBits, 3> kStopBits{{
-    {ONESTOPBIT, 0, "1"},
-    {ONE5STOPBITS, CSTOPB, "1.5"},  // five data bits only
-    {TWOSTOPBITS, CSTOPB, "2"},     // six to eight data bits only
+    {ONESTOPBIT, 0},
+    {ONE5STOPBITS, CSTOPB},  // five data bits only
+    {TWOSTOPBITS, CSTOPB},   // six to eight data bits only
 }};
 
 // fParity: received characters are checked for parity (INPCK, kernel,
@@ -126,42 +127,38 @@ constexpr std::array<LineControlRow, 3> kDtrControls{{
 struct Refusal {
     bool (*applies)(const DCB&);
     ErrorKind kind;
-    const char* reason;  // UTF-8
+    std::string_view reason;  // UTF-8
 };
 constexpr ErrorKind kRefused = ErrorKind::Refused;
 constexpr ErrorKind kUnsupported = ErrorKind::Unsupported;
 constexpr std::array<Refusal, 15> kRefusals{{
-    {[](const DCB& d) { return d.BaudRate == 0; }, kRefused,
-     "速度 0 bit/s は使えません（回線が切断されます）"},
-    {[](const DCB& d) { return d.ByteSize == 4; }, kUnsupported,
-     "このデバイスはデータビット 4 を使えません（5 から 8 まで）"},
+    {[](const DCB& d) { return d.BaudRate == 0; }, kRefused, messages::kZeroSpeed},
+    {[](const DCB& d) { return d.ByteSize == 4; }, kUnsupported, messages::kFourDataBits},
     {[](const DCB& d) { return d.ByteSize < 4 || d.ByteSize > 8; }, kRefused,
-     "データビットは 5 から 8 までです"},
-    {[](const DCB& d) { return d.Parity > SPACEPARITY; }, kRefused, "不明なパリティの指定です"},
-    {[](const DCB& d) { return d.StopBits > TWOSTOPBITS; }, kRefused,
-     "不明なストップビットの指定です"},
+     messages::kDataBitsRange},
+    {[](const DCB& d) { return d.Parity > SPACEPARITY; }, kRefused, messages::kUnknownParity},
+    {[](const DCB& d) { return d.StopBits > TWOSTOPBITS; }, kRefused, messages::kUnknownStopBits},
     {[](const DCB& d) { return d.StopBits == ONE5STOPBITS && d.ByteSize != 5; }, kUnsupported,
-     "ストップビット 1.5 はデータビット 5 のときだけ使えます"},
+     messages::kOneAndAHalfStopBits},
     {[](const DCB& d) { return d.StopBits == TWOSTOPBITS && d.ByteSize == 5; }, kUnsupported,
-     "データビット 5 ではストップビット 2 を使えません（1.5 になります）"},
+     messages::kTwoStopBitsWithFive},
     {[](const DCB& d) { return d.fDtrControl > DTR_CONTROL_HANDSHAKE; }, kRefused,
-     "不明な DTR 制御の指定です"},
-    {[](const DCB& d) { return !d.fBinary; }, kUnsupported, "バイナリモード以外は使えません"},
+     messages::kUnknownDtrControl},
+    {[](const DCB& d) { return !d.fBinary; }, kUnsupported, messages::kBinaryOnly},
     {[](const DCB& d) { return d.fDsrSensitivity != 0; }, kUnsupported,
-     "DSR オフの間の受信データ破棄には対応していません"},
+     messages::kNoDsrSensitivity},
     {[](const DCB& d) { return d.fInX && !d.fTXContinueOnXoff; }, kUnsupported,
-     "XOFF 送信後の送信停止には対応していません"},
+     messages::kNoStopAfterXoff},
     {[](const DCB& d) { return d.fErrorChar != 0 || d.fNull != 0; }, kUnsupported,
-     "パリティエラー文字の置き換えと NUL の除去には対応していません"},
-    {[](const DCB& d) { return d.fAbortOnError != 0; }, kUnsupported,
-     "回線エラーでの読み書きの中止には対応していません"},
+     messages::kNoErrorCharOrNull},
+    {[](const DCB& d) { return d.fAbortOnError != 0; }, kUnsupported, messages::kNoAbortOnError},
     // Equal characters are harmless while XON/XOFF is off: a tty left so by
     // another program can still be monitored.
     {[](const DCB& d) { return (d.fOutX || d.fInX) && d.XonChar == d.XoffChar; }, kRefused,
-     "XON 文字と XOFF 文字が同じです"},
+     messages::kSameXonXoff},
     // The kernel sends no flow-control character that is 0.
     {[](const DCB& d) { return d.fInX && (d.XonChar == 0 || d.XoffChar == 0); }, kUnsupported,
-     "XON/XOFF 文字に 0 は使えません"},
+     messages::kZeroXonXoff},
 }};
 
 Flags BitsOf(const auto& table, BYTE code) {
@@ -194,13 +191,6 @@ DWORD LineControlCode(const auto& table, LineControl control) {
     return table.front().code;
 }
 
-const char* NameOf(const auto& table, BYTE code) {
-    for (const CodeBits& row : table) {
-        if (row.code == code) return row.name;
-    }
-    return "?";
-}
-
 char AsChar(std::uint8_t byte) {
     return static_cast<char>(byte);
 }
@@ -216,7 +206,7 @@ bool BackendWatchesCts(const LineModes& modes) {
 
 std::variant<LinePlan, RefusedSetting> PlanLine(const DCB& dcb, const TtyAttributes& current) {
     for (const Refusal& refusal : kRefusals) {
-        if (refusal.applies(dcb)) return RefusedSetting{refusal.kind, refusal.reason};
+        if (refusal.applies(dcb)) return RefusedSetting{refusal.kind, std::string(refusal.reason)};
     }
     LinePlan plan{current, {}};
     TtyAttributes& tty = plan.attributes;
@@ -321,26 +311,15 @@ struct KeptBits {
 };
 constexpr std::array<KeptBits, 5> kKeptBits{{
     {&TtyAttributes::controlFlags, CSIZE,
-     [](const DCB& d) {
-         return std::string("このデバイスはデータビット ") + NameOf(kByteSizes, d.ByteSize) +
-                " を使えません";
-     }},
+     [](const DCB& d) { return messages::DataBitsNotKept(NameOf(kByteSizeNames, d.ByteSize)); }},
     {&TtyAttributes::controlFlags, kParityBits,
-     [](const DCB& d) {
-         return std::string("このデバイスはパリティ「") + NameOf(kParities, d.Parity) +
-                "」を使えません";
-     }},
+     [](const DCB& d) { return messages::ParityNotKept(NameOf(kParityNames, d.Parity)); }},
     {&TtyAttributes::controlFlags, CSTOPB,
-     [](const DCB& d) {
-         return std::string("このデバイスはストップビット ") + NameOf(kStopBits, d.StopBits) +
-                " を使えません";
-     }},
+     [](const DCB& d) { return messages::StopBitsNotKept(NameOf(kStopBitsNames, d.StopBits)); }},
     {&TtyAttributes::controlFlags, CRTSCTS,
-     [](const DCB&) { return std::string("このデバイスは CTS/RTS フロー制御を使えません"); }},
+     [](const DCB&) { return std::string(messages::kCtsRtsNotKept); }},
     {&TtyAttributes::inputFlags, INPCK,
-     [](const DCB&) {
-         return std::string("このデバイスは受信パリティチェックの設定を保てません");
-     }},
+     [](const DCB&) { return std::string(messages::kParityCheckNotKept); }},
 }};
 
 }  // namespace
@@ -355,7 +334,7 @@ std::optional<std::string> FindDroppedSetting(const TtyAttributes& wanted,
     }
     if (wanted.controlChars[VSTART] != kept.controlChars[VSTART] ||
         wanted.controlChars[VSTOP] != kept.controlChars[VSTOP]) {
-        return std::string("このデバイスは XON/XOFF 文字を保てません");
+        return std::string(messages::kXonXoffCharsNotKept);
     }
     // Drivers may round a speed to what their clock divides to; a UART
     // frame tolerates about 2 %.
@@ -364,8 +343,7 @@ std::optional<std::string> FindDroppedSetting(const TtyAttributes& wanted,
         return diff * 50 > static_cast<long long>(want);
     };
     if (off(wanted.outputSpeed, kept.outputSpeed) || off(wanted.inputSpeed, kept.inputSpeed)) {
-        return "このデバイスは速度 " + std::to_string(wanted.outputSpeed) +
-               " bit/s を使えません（" + std::to_string(kept.outputSpeed) + " bit/s になります）";
+        return messages::SpeedNotKept(wanted.outputSpeed, kept.outputSpeed);
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "platform/comm/CommPort.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/ComPortNames.h"
+#include "platform/comm/posix/PortMessages.h"
 #include "platform/comm/posix/PosixError.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "platform/profile/SettingsFolder.h"
@@ -14,21 +15,16 @@
 namespace tarvik::comm {
 
 std::unique_ptr<CommPort> OpenCommPort(std::string_view name) {
-    const std::string quoted = "「" + std::string(name) + "」";
     const auto number = ComPortNumber(name);
     if (!number) {
         SetLastError(ERROR_FILE_NOT_FOUND,
-                     posix::ProgramText(quoted + " は COM ポートの名前ではありません"));
+                     posix::ProgramText(posix::messages::NotAComPortName(name)));
         return nullptr;
     }
     const auto device = ResolveComPort(*number, profile::SettingsFolder(ExecutableFolder()));
     if (!device) {
-        SetLastError(
-            ERROR_FILE_NOT_FOUND,
-            posix::ProgramText(
-                quoted + " に当たるシリアルデバイスがありません（dosdevices/com" +
-                std::to_string(*number) +
-                " のリンクが設定フォルダーになく、この数のシリアルデバイスもありません）"));
+        SetLastError(ERROR_FILE_NOT_FOUND,
+                     posix::ProgramText(posix::messages::NoDeviceForPort(name, *number)));
         return nullptr;
     }
     return posix::OpenTtyPort(*device);

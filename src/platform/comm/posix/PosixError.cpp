@@ -3,7 +3,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -11,33 +10,13 @@
 
 #include "platform/codepage/Cp932.h"
 #include "platform/comm/CommConstants.h"
+#include "platform/comm/ErrnoTable.h"
 #include "platform/comm/SystemError.h"
+#include "platform/comm/posix/PortMessages.h"
 
 namespace tarvik::comm::posix {
 
 namespace {
-
-struct ErrnoRow {
-    int error;
-    std::string_view text;  // UTF-8
-};
-
-// Our own texts for the errno values a serial device gives.
-constexpr std::array<ErrnoRow, 13> kErrnoTexts{{
-    {ENOENT, "デバイスがありません"},
-    {EACCES, "デバイスを開く権限がありません"},
-    {EPERM, "この操作は許可されていません"},
-    {EBUSY, "デバイスは他のプログラムが使用中です"},
-    {EIO, "デバイスが応答しません。取り外された可能性があります"},
-    {ENXIO, "デバイスが接続されていません"},
-    {ENODEV, "デバイスが見つかりません。取り外された可能性があります"},
-    {EINVAL, "デバイスがこの要求を受け付けません"},
-    {ENOTTY, "シリアルポートではありません"},
-    {EAGAIN, "デバイスが一時的に応答できません"},
-    {ENOSPC, "空き領域がありません"},
-    {ENOMEM, "メモリが不足しています"},
-    {EINTR, "処理が割り込まれました"},
-}};
 
 // The system's text for `error`, in the locale's encoding, as UTF-8. A text
 // that does not convert is not guessed at: nothing is given then.
@@ -75,18 +54,17 @@ std::string ErrnoName(int error) {
     return std::to_string(error);
 }
 
-std::string ErrnoText(int error) {
-    for (const ErrnoRow& row : kErrnoTexts) {
-        if (row.error == error)
-            return ProgramText(std::string(row.text) + " (" + ErrnoName(error) + ")");
+Cp932Text ErrnoText(int error) {
+    if (const ErrnoMeaning* meaning = FindErrnoMeaning(error)) {
+        return ProgramText(std::string(meaning->text) + " (" + ErrnoName(error) + ")");
     }
     std::string system = SystemTextUtf8(error);
-    if (system.empty()) system = "システムエラー " + std::to_string(error);
+    if (system.empty()) system = messages::SystemErrorNumber(error);
     return ProgramText(system + " (" + ErrnoName(error) + ")");
 }
 
-std::string ProgramText(std::string_view utf8) {
-    if (auto whole = Utf8ToCp932(utf8)) return std::move(*whole);
+Cp932Text ProgramText(std::string_view utf8) {
+    if (auto whole = Utf8ToCp932(utf8)) return Cp932Text::FromCp932(std::move(*whole));
     std::string text;
     for (std::size_t at = 0; at < utf8.size();) {
         const std::size_t length =
@@ -95,7 +73,7 @@ std::string ProgramText(std::string_view utf8) {
         text += piece ? *piece : "?";
         at += length;
     }
-    return text;
+    return Cp932Text::FromCp932(std::move(text));
 }
 
 bool FailWithErrno(int error) {
@@ -118,16 +96,16 @@ bool FailUnsupported(std::string_view utf8Reason) {
     return false;
 }
 
-std::string CodeText(DWORD code) {
+Cp932Text CodeText(DWORD code) {
     switch (code) {
         case ERROR_OPERATION_ABORTED:
-            return ProgramText("入出力操作は中止されました");
+            return ProgramText(messages::kOperationAborted);
         case ERROR_IO_INCOMPLETE:
-            return ProgramText("入出力操作はまだ完了していません");
+            return ProgramText(messages::kIoIncomplete);
         case ERROR_IO_PENDING:
-            return ProgramText("入出力操作を実行中です");
+            return ProgramText(messages::kIoPending);
         case ERROR_INVALID_PARAMETER:
-            return ProgramText("パラメーターが間違っています");
+            return ProgramText(messages::kInvalidParameter);
         default:
             return {};
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/comm/CommTypes.h"
+#include "platform/comm/Cp932Text.h"
 #include "platform/comm/SystemError.h"
 
 namespace tarvik::comm::posix {
@@ -16,14 +17,14 @@ namespace tarvik::comm::posix {
 // The text for an errno value: our own Japanese text for the values serial
 // devices give, else the system's text converted from the locale's encoding;
 // either way followed by the value's name, e.g. "... (EIO)".
-std::string ErrnoText(int error);
+Cp932Text ErrnoText(int error);
 
 // The name of an errno value ("EIO"), or its number when it has none.
 std::string ErrnoName(int error);
 
 // The program's 8-bit text (CP932) for a UTF-8 text; a character CP932 has
 // no code for (in a device path) becomes '?'.
-std::string ProgramText(std::string_view utf8);
+Cp932Text ProgramText(std::string_view utf8);
 
 // Sets the last error to the errno value `error` with its text (or with
 // `utf8Text` when given); returns false so a failing call can end with
@@ -43,7 +44,7 @@ bool FailUnsupported(std::string_view utf8Reason);
 bool FailWithCode(DWORD code);
 
 // The texts for the Win32 codes of the overlapped model.
-std::string CodeText(DWORD code);
+Cp932Text CodeText(DWORD code);
 
 // The errors an operation ends with: an errno value with its text, a Win32
 // code of the overlapped model with its text.

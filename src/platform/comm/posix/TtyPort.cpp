@@ -18,6 +18,7 @@
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/Operation.h"
+#include "platform/comm/posix/PortMessages.h"
 #include "platform/comm/posix/PosixError.h"
 
 namespace tarvik::comm::posix {
@@ -122,8 +123,8 @@ bool TtyPort::RestoreAttributes(const TtyAttributes& previous) {
     const int error = WriteTtyAttributes(fd_, previous);
     if (error == 0) return false;
     SystemError refusal = LastError();
-    refusal.text +=
-        ProgramText("（元の設定にも戻せません: ") + ErrnoText(error) + ProgramText("）");
+    refusal.text += ProgramText(messages::kCannotRestoreBefore) + ErrnoText(error) +
+                    ProgramText(messages::kCannotRestoreAfter);
     SetLastError(std::move(refusal));
     return false;
 }
@@ -137,8 +138,7 @@ bool TtyPort::ApplyLineControl(const LineModes& modes) {
         if (toggle || modes_.rts == LineControl::Toggle) {
             if (const int error = driver_->SetRtsToggle(toggle)) {
                 if (!toggle) return FailWithErrno(error);
-                return FailUnsupported(
-                    "このデバイスは RTS トグル（送信中だけ RTS オン）を使えません");
+                return FailUnsupported(messages::kNoRtsToggle);
             }
         }
         const std::array<std::pair<unsigned, LineControl>, 2> lines{
@@ -168,7 +168,7 @@ bool TtyPort::SetCommTimeouts(const COMMTIMEOUTS& timeouts) {
     const bool writesUnlimited =
         timeouts.WriteTotalTimeoutMultiplier == 0 && timeouts.WriteTotalTimeoutConstant == 0;
     if (!readsReturnAtOnce || !writesUnlimited) {
-        return FailUnsupported("すぐに戻る読み出しと時間制限のない書き込みだけが使えます");
+        return FailUnsupported(messages::kOnlyImmediateTimeouts);
     }
     return true;
 }
@@ -176,8 +176,7 @@ bool TtyPort::SetCommTimeouts(const COMMTIMEOUTS& timeouts) {
 // A new mask forgets the events seen so far and ends a pending wait with no
 // event, as the Windows driver does.
 bool TtyPort::SetCommMask(DWORD eventMask) {
-    if ((eventMask & ~EV_RXCHAR) != 0)
-        return FailUnsupported("待てるイベントは EV_RXCHAR だけです");
+    if ((eventMask & ~EV_RXCHAR) != 0) return FailUnsupported(messages::kOnlyRxCharEvent);
     Lock lock(mutex_);
     if (lostError_) return FailWithErrno(lostError_);
     eventMask_ = eventMask;
@@ -188,8 +187,8 @@ bool TtyPort::SetCommMask(DWORD eventMask) {
 
 bool TtyPort::WaitCommEvent(DWORD& eventMask, OVERLAPPED& ov) {
     Lock lock(mutex_);
-    if (eventMask_ == 0) return FailInvalid("待つイベントが設定されていません");
-    if (wait_) return FailInvalid("イベント待ちはすでに実行中です");
+    if (eventMask_ == 0) return FailInvalid(messages::kNoEventMask);
+    if (wait_) return FailInvalid(messages::kWaitPending);
     const auto op = StartOperation(ov);
     if (rxEventSeen_) {
         rxEventSeen_ = false;
@@ -320,7 +319,7 @@ bool TtyPort::WriteFile(const std::uint8_t* buffer, DWORD count, DWORD& transfer
 
 bool TtyPort::GetOverlappedResult(OVERLAPPED& ov, DWORD& transferred, bool wait) {
     const auto op = std::static_pointer_cast<Operation>(ov.backend);
-    if (!op || op->owner != this) return FailInvalid("このポートの操作の記録ではありません");
+    if (!op || op->owner != this) return FailInvalid(messages::kNotThisPortsRecord);
     Lock lock(mutex_);
     if (wait) {
         completed_.wait(lock, [&] { return op->state != Operation::State::Pending; });
@@ -344,11 +343,11 @@ bool TtyPort::EscapeCommFunction(DWORD function) {
         }
         case SETRTS:
         case CLRRTS:
-            if (HandshakeOwns(modes_.rts)) return FailInvalid("RTS は回線設定で制御されています");
+            if (HandshakeOwns(modes_.rts)) return FailInvalid(messages::kRtsOwnedBySettings);
             return SetOutputLine(kLineRts, function == SETRTS);
         case SETDTR:
         case CLRDTR:
-            if (HandshakeOwns(modes_.dtr)) return FailInvalid("DTR は回線設定で制御されています");
+            if (HandshakeOwns(modes_.dtr)) return FailInvalid(messages::kDtrOwnedBySettings);
             return SetOutputLine(kLineDtr, function == SETDTR);
         case SETBREAK:
             return ioctl(fd_, TIOCSBRK) == 0 || FailWithErrno(errno);
@@ -359,7 +358,7 @@ bool TtyPort::EscapeCommFunction(DWORD function) {
             // takes the request and does nothing, and so do the other ports.
             return true;
         default:
-            return FailInvalid("不明な制御機能 " + std::to_string(function) + " です");
+            return FailInvalid(messages::UnknownEscapeFunction(function));
     }
 }
 
@@ -386,7 +385,7 @@ bool TtyPort::SetOutputLine(unsigned line, bool on) {
 // buffers of their direction.
 bool TtyPort::PurgeComm(DWORD flags) {
     constexpr DWORD kKnown = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-    if ((flags & ~kKnown) != 0) return FailInvalid("不明なクリアの指定です");
+    if ((flags & ~kKnown) != 0) return FailInvalid(messages::kUnknownPurge);
     Lock lock(mutex_);
     if (lostError_) return FailWithErrno(lostError_);
     if ((flags & PURGE_TXABORT) != 0) {
@@ -504,11 +503,8 @@ std::string DeviceGroup(const std::filesystem::path& device) {
 }
 
 bool FailBusy(const std::filesystem::path& device, const DeviceHolder& holder) {
-    const std::string program = holder.program.empty() ? "別のプログラム" : holder.program;
-    std::string text = DeviceText(device) + " は " + program + " (PID " +
-                       std::to_string(holder.pid) + ") が使用中です";
-    if (!holder.lockFile.empty()) text += "（ロックファイル " + holder.lockFile.string() + "）";
-    return FailWithErrno(EBUSY, text);
+    return FailWithErrno(EBUSY, messages::HeldBy(DeviceText(device), holder.program, holder.pid,
+                                                 holder.lockFile.string()));
 }
 
 // Every failure of an open names the device; a busy one names the holder
@@ -520,10 +516,8 @@ bool FailOpening(const std::filesystem::path& device, int error, const TtyPortOp
         }
     }
     if (error == EACCES || error == EPERM) {
-        const std::string group = DeviceGroup(device);
-        std::string text = DeviceText(device) + " を開く権限がありません";
-        if (!group.empty()) text += "。" + group + " グループに参加してください";
-        return FailWithErrno(error, text);
+        return FailWithErrno(error,
+                             messages::NoPermission(DeviceText(device), DeviceGroup(device)));
     }
     SetLastError({ErrorKind::Errno, static_cast<DWORD>(error),
                   ProgramText(DeviceText(device) + ": ") + ErrnoText(error)});

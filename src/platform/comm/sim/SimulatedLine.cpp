@@ -19,22 +19,24 @@ namespace {
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 
 // The texts a Windows system gives for the codes the line sets itself.
-std::string TextOf(DWORD code) {
-    switch (code) {
-        case ERROR_ACCESS_DENIED:
-            return "Access is denied.\r\n";
-        case ERROR_INVALID_PARAMETER:
-            return "The parameter is incorrect.\r\n";
-        case ERROR_OPERATION_ABORTED:
-            return "The I/O operation has been aborted because of either a thread exit or an "
-                   "application request.\r\n";
-        case ERROR_IO_INCOMPLETE:
-            return "Overlapped I/O event is not in a signaled state.\r\n";
-        case ERROR_IO_PENDING:
-            return "Overlapped I/O operation is in progress.\r\n";
-        default:
-            return {};
-    }
+Cp932Text TextOf(DWORD code) {
+    return Cp932Text::FromCp932([code]() -> std::string {
+        switch (code) {
+            case ERROR_ACCESS_DENIED:
+                return "Access is denied.\r\n";
+            case ERROR_INVALID_PARAMETER:
+                return "The parameter is incorrect.\r\n";
+            case ERROR_OPERATION_ABORTED:
+                return "The I/O operation has been aborted because of either a thread exit or "
+                       "an application request.\r\n";
+            case ERROR_IO_INCOMPLETE:
+                return "Overlapped I/O event is not in a signaled state.\r\n";
+            case ERROR_IO_PENDING:
+                return "Overlapped I/O operation is in progress.\r\n";
+            default:
+                return {};
+        }
+    }());
 }
 
 // One overlapped operation; the record's `backend` points to it.
@@ -51,7 +53,7 @@ struct Operation {
 
 struct Failure {
     DWORD code = 0;
-    std::string text;
+    Cp932Text text;
 };
 
 void SetHoldWord(COMSTAT& stat, DWORD holdFlags) {
@@ -96,7 +98,7 @@ struct SimulatedLine::State {
         completed.notify_all();
     }
 
-    void Fail(const std::shared_ptr<Operation>& op, DWORD code, std::string text) {
+    void Fail(const std::shared_ptr<Operation>& op, DWORD code, Cp932Text text) {
         op->status = Operation::Status::Failed;
         op->error = {ErrorKind::Win32, code, std::move(text)};
         if (op->event) op->event->Set();
@@ -303,7 +305,7 @@ class SimPort final : public CommPort {
     }
 
   private:
-    static bool Error(DWORD code, std::string text) {
+    static bool Error(DWORD code, Cp932Text text) {
         SetLastError(code, std::move(text));
         return false;
     }
@@ -410,7 +412,7 @@ void SimulatedLine::SetDeviceControlBlock(const DCB& dcb) {
 
 void SimulatedLine::FailCall(Call call, DWORD code, std::string text) {
     std::lock_guard lock(state_->mutex);
-    state_->failures[call] = {code, std::move(text)};
+    state_->failures[call] = {code, Cp932Text::FromCp932(std::move(text))};
 }
 
 void SimulatedLine::ClearFailure(Call call) {
@@ -427,7 +429,7 @@ void SimulatedLine::ThrowOnCall(Call call, std::exception_ptr exception) {
 bool SimulatedLine::FailPendingWait(DWORD code, std::string text) {
     std::lock_guard lock(state_->mutex);
     if (!state_->wait) return false;
-    state_->Fail(std::exchange(state_->wait, nullptr), code, std::move(text));
+    state_->Fail(std::exchange(state_->wait, nullptr), code, Cp932Text::FromCp932(std::move(text)));
     return true;
 }
 

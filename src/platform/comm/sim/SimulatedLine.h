@@ -76,12 +76,13 @@ class SimulatedLine {
     // The device control block GetCommState gives (and SetCommState changes).
     void SetDeviceControlBlock(const DCB& dcb);
 
-    // From now on every `call` fails with this error, until cleared.
+    // From now on every `call` fails with this error, until cleared. `text`
+    // is the system's message as Windows gives it: CP932 bytes.
     void FailCall(Call call, DWORD code, std::string text);
     void ClearFailure(Call call);
     // From now on every `call` throws this exception, until cleared.
     void ThrowOnCall(Call call, std::exception_ptr exception);
-    // Completes the wait under way with a failure.
+    // Completes the wait under way with a failure; `text` as for FailCall.
     bool FailPendingWait(DWORD code, std::string text);
 
     DCB DeviceControlBlock() const;

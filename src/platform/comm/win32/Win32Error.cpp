@@ -24,7 +24,8 @@ std::string SystemMessage(DWORD code) {
 }  // namespace
 
 void SetLastErrorFromSystem(DWORD code) {
-    comm::SetLastError(code, SystemMessage(code));
+    // FormatMessageA gives the ANSI code page, CP932 on the systems Tarvik is for.
+    comm::SetLastError(code, Cp932Text::FromCp932(SystemMessage(code)));
 }
 
 bool FailWithSystemError() {
