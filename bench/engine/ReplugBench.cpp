@@ -3,10 +3,12 @@
 //   1. the time from the device's return (a new pseudo-terminal under the
 //      link) to the first byte in the window, the far end sending a byte
 //      every millisecond from its return on (median and longest of N);
-//   2. CPU time of the whole process per minute while the engine waits for a
+//   2. CPU time of the whole process per minute while the engine monitors a
+//      quiet line (its look for another program on the device included);
+//   3. CPU time of the whole process per minute while the engine waits for a
 //      device that does not come back.
 //
-// Usage: tarvik_replug_bench [returns, default 20] [waiting seconds, default 60]
+// Usage: tarvik_replug_bench [returns, default 20] [seconds per CPU figure, default 60]
 
 #include <pty.h>
 #include <sys/resource.h>
@@ -90,6 +92,13 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The process's CPU time over `seconds` of this thread sleeping, per minute.
+double CpuPerMinute(int seconds) {
+    const double before = CpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return (CpuSeconds() - before) * 60.0 / seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,15 +136,13 @@ int main(int argc, char** argv) {
     std::printf("return to first logged byte over %d returns: median %.0f ms, longest %.0f ms\n",
                 returns, delays[delays.size() / 2], delays.back());
 
+    const double quiet = CpuPerMinute(waitSeconds);
+    std::printf("monitoring a quiet line for %d s: %.3f CPU s per minute\n", waitSeconds, quiet);
     adapter.reset();
     fs::remove(folder / "dosdevices" / "com7");
-    const double cpuBefore = CpuSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(waitSeconds));
-    const double cpu = CpuSeconds() - cpuBefore;
-    std::printf(
-        "waiting %d s for a device that does not come back: %.3f CPU s (%.3f CPU s per "
-        "minute)\n",
-        waitSeconds, cpu, cpu * 60.0 / waitSeconds);
+    const double waiting = CpuPerMinute(waitSeconds);
+    std::printf("waiting %d s for a device that does not come back: %.3f CPU s per minute\n",
+                waitSeconds, waiting);
     engine.Terminate();
     engine.WaitFor();
     fs::remove_all(folder);
