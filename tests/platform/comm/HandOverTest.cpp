@@ -2,6 +2,7 @@
 // an open by name waits while the holder is a Tarvik that is stopping, and
 // refuses at once a port another program holds.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
