@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QTabBar>
+#include <QTimer>
+#include <chrono>
 
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/Dialogs.h"
@@ -25,6 +27,13 @@
 
 namespace tarvik {
 
+namespace {
+
+// Looking costs a scan of the machine's serial devices: once a second.
+constexpr std::chrono::milliseconds kPortDeviceRefresh{1000};
+
+}  // namespace
+
 TMonitorFormEnvironment DefaultMonitorFormEnvironment() {
     const std::filesystem::path program = comm::ExecutableFolder();
     const std::filesystem::path folder = profile::SettingsFolder(program);
@@ -32,7 +41,7 @@ TMonitorFormEnvironment DefaultMonitorFormEnvironment() {
     environment.settingsFolder = folder;
     environment.programFolder = program;
     environment.dosdevicesParent = folder;
-    environment.engine = DefaultEngineEnvironment();
+    environment.engine = DefaultEngineEnvironment(folder);
     environment.dialogs = std::make_shared<TQtDialogs>();
     return environment;
 }
@@ -110,6 +119,11 @@ void TMonitorForm::ConnectHandlers() {
     connect(TabControl, &QTabBar::currentChanged, this,
             [this] { Guarded([this] { TabControlChange(); }); });
     connect(PortEdit, &TCSpinEdit::ValueTextChanged, this, [this] { UpdatePortDevice(); });
+    // The label follows the system too: a dosdevices link made, changed or
+    // removed, a device plugged in or out, shows within a second.
+    auto* portDeviceTimer = new QTimer(this);
+    connect(portDeviceTimer, &QTimer::timeout, this, [this] { UpdatePortDevice(); });
+    portDeviceTimer->start(kPortDeviceRefresh);
     if (qApp) {
         connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
             if (manager.allowsInteraction() && !QuerySessionEnd()) manager.cancel();
@@ -167,6 +181,9 @@ LRESULT TMonitorForm::Dispatch(const TMessage& message) {
             case WM_COMM_RECEIVED:
                 WMCommReceived(message);
                 break;
+            case WM_COMM_EVENT:
+                WMCommEvent(message);
+                break;
             default:
                 break;
         }
@@ -204,6 +221,7 @@ void TMonitorForm::ApplyRunningState() {
 
 void TMonitorForm::UpdatePortDevice() {
     const QString text = PortDeviceText(PortEdit->BoundedValue(), environment_.dosdevicesParent);
+    if (text == PortDeviceLabel->accessibleName()) return;
     // A long device path is shortened in the middle on screen; its whole
     // text stays readable to assistive technology.
     PortDeviceLabel->setText(

@@ -17,6 +17,7 @@
 #include "MonitorThread/LineSettings.h"
 #include "MonitorThread/MonitorThread.h"
 #include "logformat/LogFormat.h"
+#include "logformat/LogMarks.h"
 #include "logformat/ReceiveLog.h"
 #include "platform/profile/SettingsFolder.h"
 
@@ -77,6 +78,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
 
     bool Monitoring() const { return FThread != nullptr; }
     const ReceiveLog& Log() const { return FLog; }
+    const LogMarks& Marks() const { return FLogMarks; }
     const std::array<std::string, 4>& Memories() const { return FMemories; }
     QString StatusText() const;
     std::filesystem::path SettingsPath() const;
@@ -221,6 +223,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void WMCommAborted(const TMessage& message);
     void WMCommStatus(const TMessage& message);
     void WMCommReceived(const TMessage& message);
+    void WMCommEvent(const TMessage& message);
     bool FromCurrentEngine(const TMessage& message) const;
 
     void AppendLogEntry();
@@ -246,6 +249,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     EngineOwner engines_{kEngineEndBound};
     TMonitorThread* FThread = nullptr;
     ReceiveLog FLog;
+    LogMarks FLogMarks;
     TempFileFault shownLogFault_ = TempFileFault::None;
     std::array<std::string, 4> FMemories;
 };

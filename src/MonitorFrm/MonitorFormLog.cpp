@@ -2,6 +2,7 @@
 // and saving.
 
 #include <QTabBar>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -22,6 +23,14 @@ void TMonitorForm::WMCommReceived(const TMessage& message) {
     FLog.Append(std::span<const std::uint8_t>(chunk->bytes));
     ShowLogFault();
     AppendLogEntry();
+}
+
+void TMonitorForm::WMCommEvent(const TMessage& message) {
+    if (!FromCurrentEngine(message)) return;
+    const auto kind = message.WParam == COMM_EVENT_DEVICE_LOST ? LogMarkKind::DeviceLost
+                                                               : LogMarkKind::DeviceBack;
+    const char* device = message.LParam != 0 ? reinterpret_cast<const char*>(message.LParam) : "";
+    FLogMarks.Record({FLog.ByteCount(), kind, device, std::chrono::system_clock::now()});
 }
 
 namespace {
@@ -77,6 +86,7 @@ void TMonitorForm::RedrawLog() {
 
 void TMonitorForm::ClearLog() {
     FLog.Clear();
+    FLogMarks.Clear();
     shownLogFault_ = TempFileFault::None;
     CommLogMemo->LogCleared();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The four messages between the window and the engine, their command codes
+// The messages between the window and the engine, their command codes
 // and payloads.
 //
 //   WM_COMM_COMMAND  window -> engine, posted: wParam command code, lParam argument
@@ -8,6 +8,8 @@
 //   WM_COMM_STATUS   engine -> window, sent:   const comm::COMSTAT* or 0,
 //                                              const char* (CP932, zero-terminated) or 0
 //   WM_COMM_RECEIVED engine -> window, sent:   0, const ReceivedChunk*
+//   WM_COMM_EVENT    engine -> window, sent:   line event code,
+//                                              const char* (CP932, zero-terminated)
 //
 // A write request (argument of COMM_CMD_WRITE) is a WriteRequest* made with
 // new; ownership passes to the engine with a successful post. Sent payloads
@@ -24,10 +26,16 @@ inline constexpr UINT WM_COMM_COMMAND = 0x8001;
 inline constexpr UINT WM_COMM_ABORTED = 0x8002;
 inline constexpr UINT WM_COMM_STATUS = 0x8003;
 inline constexpr UINT WM_COMM_RECEIVED = 0x8004;
+inline constexpr UINT WM_COMM_EVENT = 0x8005;
 
 inline constexpr WPARAM COMM_CMD_WRITE = 0;
 inline constexpr WPARAM COMM_CMD_ESCAPE = 1;
 inline constexpr WPARAM COMM_CMD_PURGE = 2;
+
+// Events of the line that are recorded with the log where they happened
+// (between the chunks received before and after), with the device's name.
+inline constexpr WPARAM COMM_EVENT_DEVICE_LOST = 1;
+inline constexpr WPARAM COMM_EVENT_DEVICE_BACK = 2;
 
 // A counted byte buffer; every value 0x00 to 0xFF is data.
 using ByteBuffer = std::vector<std::uint8_t>;

@@ -1,15 +1,30 @@
 #include <thread>
 
 #include "MonitorThread/MonitorThread.h"
+#include "platform/profile/SettingsFolder.h"
 
 namespace tarvik {
 
-EngineEnvironment DefaultEngineEnvironment() {
+EngineEnvironment DefaultEngineEnvironment(const std::filesystem::path& linkFolder) {
     return {
-        [](std::string_view deviceName) { return comm::OpenCommPort(deviceName); },
-        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
-        std::make_shared<PortClaims>(kEngineEndBound),
+        .openPort =
+            [linkFolder](std::string_view deviceName) {
+                return comm::OpenCommPort(deviceName, linkFolder);
+            },
+        .sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+        .claims = std::make_shared<PortClaims>(kEngineEndBound),
+        .identifyPort =
+            [linkFolder](std::string_view deviceName) {
+                return comm::IdentifyPort(deviceName, linkFolder);
+            },
+        .findPort = comm::FindPort,
+        .reopenPort = comm::OpenIdentifiedPort,
+        .otherHolder = comm::OtherHolder,
     };
+}
+
+EngineEnvironment DefaultEngineEnvironment() {
+    return DefaultEngineEnvironment(profile::SettingsFolder(comm::ExecutableFolder()));
 }
 
 }  // namespace tarvik

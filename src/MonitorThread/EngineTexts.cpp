@@ -28,6 +28,9 @@ EngineTexts ConvertAll() {
         .setTimeoutsFailed = Convert("タイムアウトの設定に失敗しました"),
         .setMaskFailed = Convert("受信イベント監視の設定に失敗しました"),
         .engineFailed = Convert("通信監視中に異常が発生したため中断しました"),
+        .deviceRemoved = Convert("デバイスが取り外されました。再接続を待っています"),
+        .reconnected = Convert("再接続しました"),
+        .otherDevice = Convert("別のデバイスが接続されています"),
         .lineErrors = {{
             // The comma of the first text is the half-width ideographic comma U+FF64.
             {CE_MODE, Convert("要求されたモードがサポートされていないか､ハンドルが無効です")},
@@ -54,6 +57,30 @@ std::string WithReason(const std::string& fixed) {
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
     if (reason.empty()) return fixed;
     return fixed + open + reason + close;
+}
+
+std::string NameText(std::string_view utf8) {
+    if (auto whole = Utf8ToCp932(utf8)) return std::move(*whole);
+    std::string text;
+    for (std::size_t i = 0; i < utf8.size();) {
+        // One UTF-8 character at a time: its length from its lead byte.
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        text += Utf8ToCp932(utf8.substr(i, length)).value_or("?");
+        i += length;
+    }
+    return text;
+}
+
+std::string WithDetail(const std::string& fixed, std::string_view utf8Detail) {
+    static const std::string open = Convert("（");
+    static const std::string close = Convert("）");
+    return fixed + open + NameText(utf8Detail) + close;
+}
+
+std::string OtherHolderText(std::string_view utf8Device, std::string_view utf8Holder) {
+    return NameText(std::string(utf8Device) + "は " + std::string(utf8Holder) +
+                    " も開いています。受信データが失われる可能性があります");
 }
 
 const EngineTexts& Texts() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/comm/CommTypes.h"
 
@@ -22,6 +23,9 @@ struct EngineTexts {
     std::string setTimeoutsFailed;
     std::string setMaskFailed;
     std::string engineFailed;
+    std::string deviceRemoved;
+    std::string reconnected;
+    std::string otherDevice;
     // In the order the bits of the error word are tested.
     std::array<LineErrorText, 11> lineErrors;
 };
@@ -33,5 +37,19 @@ const EngineTexts& Texts();
 // full-width parentheses ("...に失敗しました（reason）"); the fixed text alone
 // when the layer gave none. The reason's closing line break is dropped.
 std::string WithReason(const std::string& fixed);
+
+// A name from outside (a device, a program; UTF-8) as the window shows it:
+// a character without a CP932 form shows as "?" rather than losing the
+// whole text.
+std::string NameText(std::string_view utf8);
+
+// A fixed text followed by a detail (UTF-8, such as a device's name) in
+// full-width parentheses; a character of the detail without a CP932 form
+// shows as "?".
+std::string WithDetail(const std::string& fixed, std::string_view utf8Detail);
+
+// "<device>は <holder> も開いています。受信データが失われる可能性があります":
+// another program takes bytes of the port's device away from the engine.
+std::string OtherHolderText(std::string_view utf8Device, std::string_view utf8Holder);
 
 }  // namespace tarvik

@@ -9,6 +9,7 @@
 #include "MonitorThread/MonitorCycle.h"
 #include "MonitorThread/OverlappedComm.h"
 #include "platform/comm/CommConstants.h"
+#include "platform/comm/DeviceGone.h"
 #include "platform/comm/SystemError.h"
 
 namespace tarvik {
@@ -17,6 +18,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kCyclePause{200};
 
+// Another program on the port's device is looked for every this many
+// cycles (about a second): the look goes through every process.
+constexpr int kCyclesPerHolderLook = 5;
+
 // Reads return at once with what the driver holds; writes have no time limit.
 constexpr comm::COMMTIMEOUTS kTimeouts{comm::MAXDWORD, 0, 0, 0, 0};
 
@@ -24,6 +29,18 @@ constexpr comm::COMMTIMEOUTS kTimeouts{comm::MAXDWORD, 0, 0, 0, 0};
 void ReleaseCommand(const ThreadMessage& msg) {
     if (msg.message == WM_COMM_COMMAND && msg.wParam == COMM_CMD_WRITE) {
         delete reinterpret_cast<WriteRequest*>(msg.lParam);
+    }
+}
+
+// The run's line settings, reads that return at once and the wait for
+// received characters. Throws std::runtime_error with the window's text.
+void SetUpPort(comm::CommPort& port, const LineSettings& settings) {
+    ApplyLineSettings(port, settings);
+    if (!port.SetCommTimeouts(kTimeouts)) {
+        throw std::runtime_error(WithReason(Texts().setTimeoutsFailed));
+    }
+    if (!port.SetCommMask(comm::EV_RXCHAR)) {
+        throw std::runtime_error(WithReason(Texts().setMaskFailed));
     }
 }
 
@@ -115,8 +132,19 @@ void TMonitorThread::Execute() {
             SendAborted();
             return;
         }
+        if (FEnvironment.identifyPort && FEnvironment.findPort && FEnvironment.reopenPort) {
+            FIdentity = FEnvironment.identifyPort(portName);
+        }
         if (!ConfigurePort(comm.Port())) return;
-        RunCycles(comm.Port());
+        // Monitoring never ends on its own: a device that goes away is
+        // waited for, and the port opened again once it is back.
+        while (!Terminated()) {
+            if (comm.IsOpen()) {
+                RunCycles(comm);
+            } else {
+                AwaitReturn(comm);
+            }
+        }
     } catch (...) {
         // Anything else (memory exhausted, a failing platform call that
         // throws) ends the engine the way a failed start does, so the window
@@ -128,13 +156,7 @@ void TMonitorThread::Execute() {
 
 bool TMonitorThread::ConfigurePort(comm::CommPort& port) {
     try {
-        ApplyLineSettings(port, FSettings);
-        if (!port.SetCommTimeouts(kTimeouts)) {
-            throw std::runtime_error(WithReason(Texts().setTimeoutsFailed));
-        }
-        if (!port.SetCommMask(comm::EV_RXCHAR)) {
-            throw std::runtime_error(WithReason(Texts().setMaskFailed));
-        }
+        SetUpPort(port, FSettings);
         return true;
     } catch (const std::runtime_error& e) {
         FStatusText = e.what();
@@ -144,13 +166,72 @@ bool TMonitorThread::ConfigurePort(comm::CommPort& port) {
     }
 }
 
-void TMonitorThread::RunCycles(comm::CommPort& port) {
-    MonitorCycle cycle(port);
-    while (!Terminated()) {
-        FEnvironment.sleep(kCyclePause);
-        RunCycle(cycle);
+// Runs the cycles until the engine is stopped or the device has gone; a
+// port whose device has gone is closed once its cycle has ended what was
+// under way on it, so the device can come back under the same name.
+void TMonitorThread::RunCycles(OverlappedComm& comm) {
+    {
+        MonitorCycle cycle(comm.Port());
+        while (!Terminated() && !FDeviceGone) {
+            FEnvironment.sleep(kCyclePause);
+            RunCycle(cycle);
+        }
+        cycle.EndPendingIo();
     }
-    cycle.EndPendingIo();
+    if (FDeviceGone) comm.Close();
+}
+
+// One cycle without a port: the window's commands are taken (line controls
+// remembered for the return, writes released unsent), and the device is
+// looked for once.
+void TMonitorThread::AwaitReturn(OverlappedComm& comm) {
+    FEnvironment.sleep(kCyclePause);
+    TakeCommandsWhileAway();
+    if (Terminated()) return;
+    const comm::PortSearch search = FEnvironment.findPort(*FIdentity);
+    switch (search.presence) {
+        case comm::PortPresence::Absent:
+            return SendAwayStatus(WithDetail(Texts().deviceRemoved, FIdentity->text));
+        case comm::PortPresence::Replaced:
+            return SendAwayStatus(WithDetail(Texts().otherDevice, search.found));
+        case comm::PortPresence::Present:
+            if (!Reconnect(comm)) {
+                // Not ready yet (the system may still be setting the new
+                // device up): looked for again next cycle.
+                return SendAwayStatus(WithDetail(Texts().deviceRemoved, FIdentity->text));
+            }
+            FDeviceGone = false;
+            RecordLineEvent(COMM_EVENT_DEVICE_BACK, NameText(search.found));
+            return SendAwayStatus(WithDetail(Texts().reconnected, search.found));
+    }
+}
+
+void TMonitorThread::TakeCommandsWhileAway() {
+    ThreadMessage command;
+    while (FQueue.PeekMessageA(command, WM_COMM_COMMAND, WM_COMM_COMMAND)) {
+        FLineControls.Note(command);
+        ReleaseCommand(command);
+    }
+}
+
+// Opens the device again and sets it up as the run's start did, with the
+// line controls the user has set since.
+bool TMonitorThread::Reconnect(OverlappedComm& comm) {
+    if (!comm.Reopen(*FIdentity, FEnvironment.reopenPort)) return false;
+    try {
+        SetUpPort(comm.Port(), FSettings);
+    } catch (const std::runtime_error&) {
+        comm.Close();
+        return false;
+    }
+    FLineControls.Restore(comm.Port());
+    return true;
+}
+
+void TMonitorThread::SendAwayStatus(const std::string& text) {
+    FStatusText = text;
+    const comm::COMSTAT empty{};
+    SendStatus(&empty, FStatusText.c_str());
 }
 
 void TMonitorThread::RunCycle(MonitorCycle& cycle) {
@@ -160,7 +241,14 @@ void TMonitorThread::RunCycle(MonitorCycle& cycle) {
     // stale count could take bytes the driver no longer holds.
     if (!cycle.ClearCommError()) return ReportFailure(cycle);
     AppendCommErrorTexts(cycle.TakeErrors());
-    SendStatus(&cycle.Status(), FStatusText.empty() ? nullptr : FStatusText.c_str());
+    const bool holderWarned = !FHolderWarning.empty();
+    LookForOtherHolder();
+    FStatusText += FHolderWarning;
+    // The warning about another program stays until that program has let
+    // go; then it is taken away. Other texts stay until the next one.
+    const bool clearWarning = holderWarned && FHolderWarning.empty();
+    SendStatus(&cycle.Status(),
+               FStatusText.empty() && !clearWarning ? nullptr : FStatusText.c_str());
     switch (cycle.CheckWait()) {
         case MonitorCycle::WaitResult::Pending:
             // With a wait under way the driver holds characters only when
@@ -185,7 +273,10 @@ void TMonitorThread::RunCycle(MonitorCycle& cycle) {
 
 void TMonitorThread::CollectCommands(MonitorCycle& cycle) {
     ThreadMessage command;
-    while (FQueue.PeekMessageA(command, WM_COMM_COMMAND, WM_COMM_COMMAND)) cycle.CarryOut(command);
+    while (FQueue.PeekMessageA(command, WM_COMM_COMMAND, WM_COMM_COMMAND)) {
+        FLineControls.Note(command);
+        cycle.CarryOut(command);
+    }
     cycle.AdvanceWrites();
 }
 
@@ -197,9 +288,23 @@ void TMonitorThread::CollectCommands(MonitorCycle& cycle) {
 void TMonitorThread::ReportFailure(MonitorCycle& cycle) {
     const comm::SystemError failure = comm::LastError();
     cycle.ClearCommError();
+    if (NoticeDeviceGone(failure)) {
+        RecordLineEvent(COMM_EVENT_DEVICE_LOST, NameText(FIdentity->text));
+        return SendAwayStatus(WithDetail(Texts().deviceRemoved, FIdentity->text));
+    }
     comm::SetLastError(failure);
     FormatSystemError(FStatusText);
     SendStatus(&cycle.Status(), FStatusText.c_str());
+}
+
+// A device that has gone, once everything it sent before has been read
+// (the port counts those bytes until then), ends the cycles on its port when
+// it can be looked for again.
+bool TMonitorThread::NoticeDeviceGone(const comm::SystemError& failure) {
+    if (!FIdentity || !comm::IsDeviceGone(failure)) return false;
+    FDeviceGone = true;
+    FHolderWarning.clear();
+    return true;
 }
 
 void TMonitorThread::ReportSystemError() {
@@ -212,6 +317,13 @@ bool TMonitorThread::FormatSystemError(std::string& text) {
     if (!message) return false;
     text = std::move(*message);
     return true;
+}
+
+void TMonitorThread::LookForOtherHolder() {
+    if (!FIdentity || !FEnvironment.otherHolder || FCyclesToHolderLook-- > 0) return;
+    FCyclesToHolderLook = kCyclesPerHolderLook - 1;
+    const auto holder = FEnvironment.otherHolder(*FIdentity);
+    FHolderWarning = holder ? OtherHolderText(FIdentity->text, *holder) : std::string();
 }
 
 void TMonitorThread::AppendCommErrorTexts(comm::DWORD errors) {
@@ -230,6 +342,13 @@ void TMonitorThread::SendStatus(const comm::COMSTAT* status, const char* text) {
 void TMonitorThread::SendReceived(const ReceivedChunk& chunk) {
     if (!FWindow) return;
     FWindow->SendMessageA(WM_COMM_RECEIVED, 0, reinterpret_cast<LPARAM>(&chunk));
+}
+
+// Recorded with the log by the window: where in the received bytes the
+// event happened, and when.
+void TMonitorThread::RecordLineEvent(WPARAM event, const std::string& text) {
+    if (!FWindow) return;
+    FWindow->SendMessageA(WM_COMM_EVENT, event, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void TMonitorThread::SendAborted() {

@@ -5,17 +5,21 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "MonitorThread/CommMessages.h"
+#include "MonitorThread/LineControlMemory.h"
 #include "MonitorThread/LineSettings.h"
 #include "MonitorThread/PortClaims.h"
 #include "platform/comm/CommPort.h"
+#include "platform/comm/SystemError.h"
 #include "platform/messaging/Message.h"
 #include "platform/messaging/MessageTarget.h"
 #include "platform/messaging/ThreadMessageQueue.h"
@@ -38,10 +42,25 @@ struct EngineEnvironment {
     std::function<void(std::chrono::milliseconds)> sleep;
     // Without claims an engine opens its port at once, whoever holds it.
     std::shared_ptr<PortClaims> claims;
+    // Finding the port again once its device has gone (CommPort.h): its
+    // identity recorded at open, one look per cycle while it is away, and
+    // the open of the device once it is back. Without them a port whose
+    // device has gone stays open and its failure is reported each cycle.
+    std::function<std::optional<comm::PortIdentity>(std::string_view deviceName)> identifyPort =
+        nullptr;
+    std::function<comm::PortSearch(const comm::PortIdentity&)> findPort = nullptr;
+    std::function<std::unique_ptr<comm::CommPort>(const comm::PortIdentity&)> reopenPort = nullptr;
+    // Another program that has the port's device open too, asked every few
+    // cycles while the port is open; without it nobody is looked for.
+    std::function<std::optional<std::string>(const comm::PortIdentity&)> otherHolder = nullptr;
 };
+// Real ports, a dosdevices/comn link looked for in `linkFolder`.
+EngineEnvironment DefaultEngineEnvironment(const std::filesystem::path& linkFolder);
+// The same with the settings folder of the running program as link folder.
 EngineEnvironment DefaultEngineEnvironment();
 
 class MonitorCycle;
+class OverlappedComm;
 
 class TMonitorThread {
   public:
@@ -75,21 +94,33 @@ class TMonitorThread {
     bool WaitForStart();
     void Execute();
     bool ConfigurePort(comm::CommPort& port);
-    void RunCycles(comm::CommPort& port);
+    void RunCycles(OverlappedComm& comm);
     void RunCycle(MonitorCycle& cycle);
     void CollectCommands(MonitorCycle& cycle);
     void ReportFailure(MonitorCycle& cycle);
+    bool NoticeDeviceGone(const comm::SystemError& failure);
+    void AwaitReturn(OverlappedComm& comm);
+    void TakeCommandsWhileAway();
+    bool Reconnect(OverlappedComm& comm);
+    void SendAwayStatus(const std::string& text);
+    void LookForOtherHolder();
     void ReportSystemError();
     static bool FormatSystemError(std::string& text);
     void AppendCommErrorTexts(comm::DWORD errors);
     void SendStatus(const comm::COMSTAT* status, const char* text);
     void SendReceived(const ReceivedChunk& chunk);
     void SendAborted();
+    void RecordLineEvent(WPARAM event, const std::string& text);
 
     int FPortNumber;
     LineSettings FSettings;
     WindowHandle FWindow;
     std::string FStatusText;
+    std::optional<comm::PortIdentity> FIdentity;  // what was opened, when it can be found again
+    bool FDeviceGone = false;
+    int FCyclesToHolderLook = 0;
+    std::string FHolderWarning;  // while another program has the device open too
+    LineControlMemory FLineControls;
 
     EngineEnvironment FEnvironment;
     ThreadMessageQueue FQueue;

@@ -14,6 +14,8 @@ namespace tarvik {
 class OverlappedComm {
   public:
     using Opener = std::function<std::unique_ptr<comm::CommPort>(std::string_view deviceName)>;
+    using Reopener =
+        std::function<std::unique_ptr<comm::CommPort>(const comm::PortIdentity& identity)>;
 
     OverlappedComm() = default;
     ~OverlappedComm() = default;  // the port closes with it
@@ -27,6 +29,17 @@ class OverlappedComm {
         port_ = open(deviceName);
         return port_ != nullptr;
     }
+
+    // Opens the device of `identity` again after it had gone; refuses while
+    // a port is open. Tells whether a port is open now.
+    bool Reopen(const comm::PortIdentity& identity, const Reopener& reopen) {
+        if (port_) return false;
+        port_ = reopen(identity);
+        return port_ != nullptr;
+    }
+
+    bool IsOpen() const { return port_ != nullptr; }
+    void Close() { port_.reset(); }
 
     comm::CommPort& Port() { return *port_; }
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTest>
 
 #include "FormHarness.h"
 #include "MonitorFrm/CSpinEdit.h"
@@ -319,6 +320,23 @@ TEST_F(ControlTreeTest, PortLabelNamesTheDeviceOfTheNumber) {
     EXPECT_EQ(form_->PortDeviceLabel->accessibleName(), "COM3 = /dev/null");
     form_->PortEdit->SetValue(4);
     EXPECT_EQ(form_->PortDeviceLabel->accessibleName(), U("COM4: デバイスなし"));
+}
+
+// A link made or removed while the window is open shows without the number
+// being touched.
+TEST_F(ControlTreeTest, PortLabelFollowsALinkMadeOrRemovedMeanwhile) {
+    const std::filesystem::path links =
+        std::filesystem::path(folder_.path().toStdString()) / "dosdevices";
+    std::filesystem::create_directories(links);
+    form_->PortEdit->SetValue(6);
+    ASSERT_EQ(form_->PortDeviceLabel->accessibleName(), U("COM6: デバイスなし"));
+    std::filesystem::create_symlink("/dev/zero", links / "com6");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form_->PortDeviceLabel->accessibleName() == "COM6 = /dev/zero"; }, 30000));
+    std::filesystem::remove(links / "com6");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form_->PortDeviceLabel->accessibleName() == U("COM6: デバイスなし"); },
+        30000));
 }
 
 TEST_F(ControlTreeTest, PortLabelHintSaysWhereTheSettingsAndTheLinkLive) {

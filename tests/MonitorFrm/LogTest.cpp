@@ -96,6 +96,30 @@ TEST_F(LogTest, ChunksAfterStopAreDroppedAndTheLogIsKept) {
     EXPECT_EQ(form_->Log().ByteCount(), 1u);
 }
 
+// The device lost and back are kept beside the log where they happened;
+// the log's bytes and what saving writes stay exactly the received bytes.
+TEST_F(LogTest, DeviceLostAndBackAreMarkedBesideTheBytes) {
+    Start();
+    Receive({0x41});
+    const char* device = "/dev/serial/by-id/usb-X";
+    form_->Dispatch({WM_COMM_EVENT, COMM_EVENT_DEVICE_LOST, reinterpret_cast<LPARAM>(device), 1});
+    form_->Dispatch({WM_COMM_EVENT, COMM_EVENT_DEVICE_BACK, reinterpret_cast<LPARAM>(device), 1});
+    Receive({0x42});
+    ASSERT_EQ(form_->Marks().All().size(), 2u);
+    EXPECT_EQ(form_->Marks().All()[0].kind, LogMarkKind::DeviceLost);
+    EXPECT_EQ(form_->Marks().All()[1].kind, LogMarkKind::DeviceBack);
+    for (const LogMark& mark : form_->Marks().All()) {
+        EXPECT_EQ(mark.position, 1u);
+        EXPECT_EQ(mark.device, device);
+    }
+    EXPECT_EQ(LogAsSaved(*form_), "41 42 ");
+    form_->CloseButton->click();
+    form_->Dispatch({WM_COMM_EVENT, COMM_EVENT_DEVICE_LOST, reinterpret_cast<LPARAM>(device), 1});
+    EXPECT_EQ(form_->Marks().All().size(), 2u) << "a stopped engine's event is not recorded";
+    Start();
+    EXPECT_TRUE(form_->Marks().All().empty()) << "a new run starts a new log";
+}
+
 TEST_F(LogTest, StartEmptiesThePreviousLog) {
     Start();
     Receive({0x41});

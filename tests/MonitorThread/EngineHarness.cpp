@@ -50,6 +50,9 @@ LRESULT RecordingWindow::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam
         if (lParam != 0) report.text = reinterpret_cast<const char*>(lParam);
     } else if (message == WM_COMM_RECEIVED) {
         report.chunk = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
+    } else if (message == WM_COMM_EVENT) {
+        report.event = wParam;
+        if (lParam != 0) report.text = reinterpret_cast<const char*>(lParam);
     }
     std::function<void(const Report&)> hook;
     {

@@ -53,7 +53,8 @@ class CycleStepper {
 struct Report {
     UINT message = 0;
     std::optional<comm::COMSTAT> status;  // wParam of WM_COMM_STATUS when not 0
-    std::optional<std::string> text;      // lParam of WM_COMM_STATUS when not 0
+    std::optional<std::string> text;      // lParam of WM_COMM_STATUS or WM_COMM_EVENT when not 0
+    std::optional<WPARAM> event;          // wParam of WM_COMM_EVENT
     std::optional<ByteBuffer> chunk;      // lParam of WM_COMM_RECEIVED
 };
 

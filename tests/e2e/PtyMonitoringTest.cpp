@@ -134,7 +134,8 @@ TEST_F(PtyMonitoringTest, ClosingWhileMonitoringReturnsWithThePortFreeForAnother
     AwaitMonitoring();
     dialogs_->answers = {true};
     EXPECT_TRUE(form_->close());
-    EXPECT_NE(comm::OpenCommPort(BuildPortName(line_end_.Port())), nullptr);
+    EXPECT_NE(comm::OpenCommPort(BuildPortName(line_end_.Port()), comm::ExecutableFolder()),
+              nullptr);
 }
 
 TEST_F(PtyMonitoringTest, APortWithNothingBehindItAbortsWithTheOpenFailure) {
@@ -190,7 +191,7 @@ class PtyStatusText : public PtyMonitoringTest {
     }
 };
 
-TEST_F(PtyStatusText, AVanishedDeviceSaysSoAndItsCountsGoToZero) {
+TEST_F(PtyStatusText, AVanishedDeviceIsAwaitedAndItsCountsGoToZero) {
     StartOn(line_end_.Port());
     AwaitMonitoring();
     line_end_.Write(Bytes(3000, 'x'));
@@ -204,8 +205,12 @@ TEST_F(PtyStatusText, AVanishedDeviceSaysSoAndItsCountsGoToZero) {
         const std::uint64_t queued = digits.toULongLong();
         return queued > 0 && form_->Log().ByteCount() + queued >= 3000;
     }));
+    const std::string device = line_end_.SlavePath();
     line_end_.HangUp();
-    const QString gone = U("デバイスが応答しません。取り外された可能性があります (EIO)");
+    // Once everything received before has been read, the engine lets go of
+    // the dead port and waits for the device under the same link.
+    const QString gone =
+        U("デバイスが取り外されました。再接続を待っています（") + U(device.c_str()) + U("）");
     ASSERT_TRUE(WaitUntil([&] { return form_->StatusText() == gone; }))
         << form_->StatusText().toStdString();
     EXPECT_TRUE(WaitUntil([&] {

@@ -166,9 +166,9 @@ std::optional<COMSTAT> LineStatus(CommPort& port) {
 // refused by the Windows serial driver, but Wine lets it through, so it is
 // not checked here.)
 bool Opens() {
-    return CheckCall(OpenCommPort("COM12") != nullptr,
+    return CheckCall(OpenCommPort("COM12", {}) != nullptr,
                      "COM12 opens through the device namespace") &&
-           CheckFailure(OpenCommPort("COM8") != nullptr, kErrorFileNotFound,
+           CheckFailure(OpenCommPort("COM8", {}) != nullptr, kErrorFileNotFound,
                         "an unmapped COM8 is refused as not found");
 }
 
@@ -310,7 +310,7 @@ bool CancelEndsPendingOperations(CommPort& port, Records& records) {
 
 bool RunSmoke() {
     if (!NamesDevicesAndFolder() || !Opens()) return false;
-    auto port = OpenCommPort("COM5");
+    auto port = OpenCommPort("COM5", {});
     if (!CheckCall(port != nullptr, "COM5 opens")) return false;
     Records records;
     return Configure(*port) && Receives(*port, records) && Transmits(*port, records) &&

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/comm/CommTypes.h"
+#include "platform/comm/PortIdentity.h"
 
 namespace tarvik::comm {
 
@@ -59,15 +60,35 @@ class CommPort {
 };
 
 // Opens a port by its device name ("COM1" ... ; on Linux resolved as
-// ComPortNames.h says) exclusively, for overlapped reading and writing.
-// Nothing when it cannot be opened (the last error tells why).
-std::unique_ptr<CommPort> OpenCommPort(std::string_view name);
+// ComPortNames.h says, a dosdevices/comn link looked for in `linkFolder`)
+// exclusively, for overlapped reading and writing. Nothing when it cannot be
+// opened (the last error tells why).
+std::unique_ptr<CommPort> OpenCommPort(std::string_view name,
+                                       const std::filesystem::path& linkFolder);
 
-// The device the system maps port `name` to, as UTF-8 text, so that the user
-// sees what a port name stands for: on Linux the tty (a dosdevices/comn link
-// in `linkFolder` shown by where it points), on Windows the target of the DOS
-// device name (QueryDosDevice; `linkFolder` plays no part). Nothing when the
-// name stands for no device.
+// What port `name` stands for now (PortIdentity.h), read without opening it;
+// nothing when the name stands for no device. Its text is what the window
+// shows beside the port field.
+std::optional<PortIdentity> IdentifyPort(std::string_view name,
+                                         const std::filesystem::path& linkFolder);
+
+// Looks whether the device of `identity` is there again: cheap enough to be
+// asked every cycle while a lost device is awaited (a few file-status calls;
+// a scan of a small folder only while another device sits under the old
+// name).
+PortSearch FindPort(const PortIdentity& identity);
+
+// Opens the device of `identity` as OpenCommPort opens a name.
+std::unique_ptr<CommPort> OpenIdentifiedPort(const PortIdentity& identity);
+
+// Another program that has the device of `identity` open beside this one,
+// as UTF-8 text "cat (PID 1234)" (a process seen holding it on Linux; never
+// on Windows, where a port is opened exclusively). Looks through every
+// process, so it is asked on a slow timer only.
+std::optional<std::string> OtherHolder(const PortIdentity& identity);
+
+// The text of the device port `name` stands for (its identity), UTF-8, or
+// nothing when the name stands for no device.
 std::optional<std::string> PortDevice(std::string_view name,
                                       const std::filesystem::path& linkFolder);
 

@@ -97,11 +97,15 @@ std::vector<fs::path> SerialDevices(const DeviceRoots& roots) {
     return devices;
 }
 
+fs::path DosdevicesLink(int number, const fs::path& dosdevicesParent) {
+    return dosdevicesParent / "dosdevices" / ("com" + std::to_string(number));
+}
+
 std::optional<fs::path> ResolveComPort(int number, const fs::path& dosdevicesParent,
                                        const DeviceRoots& roots) {
     if (number < 1) return std::nullopt;
     if (!dosdevicesParent.empty()) {
-        const fs::path link = dosdevicesParent / "dosdevices" / ("com" + std::to_string(number));
+        const fs::path link = DosdevicesLink(number, dosdevicesParent);
         std::error_code error;
         if (fs::exists(fs::symlink_status(link, error))) return link;
     }

@@ -21,6 +21,10 @@ struct DeviceRoots {
     std::filesystem::path sys = "/sys";
 };
 
+// The link that pins COM`number` to a device: dosdevices/com`number` in
+// `dosdevicesParent`.
+std::filesystem::path DosdevicesLink(int number, const std::filesystem::path& dosdevicesParent);
+
 // The device to open for COM`number` (1 or more), or nothing when no device
 // stands for it. A link that exists but points nowhere is still the answer:
 // the number stays pinned and opening it fails.

@@ -100,10 +100,10 @@ pid_t ReadLockPid(const fs::path& file) {
     return 0;
 }
 
-std::optional<DeviceHolder> LiveHolderOf(const fs::path& file) {
+std::optional<DeviceHolder> LiveHolderOf(const fs::path& file, const fs::path& proc) {
     const pid_t pid = ReadLockPid(file);
     if (pid == getpid() || !Alive(pid)) return std::nullopt;
-    return DeviceHolder{pid, ProgramName(pid), file};
+    return DeviceHolder{pid, ProgramName(pid, proc), file};
 }
 
 }  // namespace
@@ -169,14 +169,14 @@ void UucpLock::Release() {
 }
 
 UucpLock UucpLock::Take(const fs::path& device, const std::vector<fs::path>& folders,
-                        std::optional<DeviceHolder>& holder) {
+                        std::optional<DeviceHolder>& holder, const fs::path& proc) {
     holder.reset();
     const std::string name = LockFileName(device);
     char content[16];
     std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(getpid()));
     // A live lock in any folder counts, also one after the folder ours goes to.
     for (const fs::path& folder : folders) {
-        if ((holder = LiveHolderOf(folder / name))) return {};
+        if ((holder = LiveHolderOf(folder / name, proc))) return {};
     }
     for (const fs::path& folder : folders) {
         const fs::path file = folder / name;
@@ -196,7 +196,7 @@ UucpLock UucpLock::Take(const fs::path& device, const std::vector<fs::path>& fol
                 return lock;
             }
             if (errno != EEXIST) break;  // not writable for this user: no lock file here
-            if ((holder = LiveHolderOf(file))) return {};
+            if ((holder = LiveHolderOf(file, proc))) return {};
             if (ReadLockPid(file) == getpid()) break;
             unlink(file.c_str());
         }

@@ -46,10 +46,12 @@ class UucpLock {
     UucpLock(const UucpLock&) = delete;
     UucpLock& operator=(const UucpLock&) = delete;
 
-    // Nothing when another live process holds the lock (its holder then).
+    // Nothing when another live process holds the lock (its holder then,
+    // named as `proc` tells).
     static UucpLock Take(const std::filesystem::path& device,
                          const std::vector<std::filesystem::path>& folders,
-                         std::optional<DeviceHolder>& holder);
+                         std::optional<DeviceHolder>& holder,
+                         const std::filesystem::path& proc = "/proc");
 
     const std::filesystem::path& Path() const { return path_; }
 

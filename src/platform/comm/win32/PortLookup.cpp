@@ -57,6 +57,21 @@ std::optional<std::string> PortDevice(std::string_view name, const std::filesyst
     return Narrow(first);
 }
 
+// The driver of an adapter keeps its COM name, so the name is the identity.
+std::optional<PortIdentity> IdentifyPort(std::string_view name, const std::filesystem::path&) {
+    if (!PortDevice(name, {})) return std::nullopt;
+    return PortIdentity{std::string(name), std::filesystem::path(name), {}};
+}
+
+PortSearch FindPort(const PortIdentity& identity) {
+    if (!PortDevice(identity.text, {})) return {};
+    return {PortPresence::Present, identity.text};
+}
+
+std::optional<std::string> OtherHolder(const PortIdentity&) {
+    return std::nullopt;
+}
+
 std::filesystem::path ExecutableFolder() {
     const std::wstring executable = GrowingCall([](wchar_t* buffer, DWORD capacity) {
         return ::GetModuleFileNameW(nullptr, buffer, capacity);

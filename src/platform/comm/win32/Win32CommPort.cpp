@@ -133,7 +133,8 @@ bool Win32CommPort::CancelIo() {
     return FailWithSystemError();
 }
 
-std::unique_ptr<CommPort> OpenCommPort(std::string_view name) {
+// The link folder plays no part: Windows itself maps COM names to devices.
+std::unique_ptr<CommPort> OpenCommPort(std::string_view name, const std::filesystem::path&) {
     const std::string path = DevicePath(name);
     HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
@@ -142,6 +143,10 @@ std::unique_ptr<CommPort> OpenCommPort(std::string_view name) {
         return nullptr;
     }
     return std::make_unique<Win32CommPort>(handle);
+}
+
+std::unique_ptr<CommPort> OpenIdentifiedPort(const PortIdentity& identity) {
+    return OpenCommPort(identity.text, {});
 }
 
 }  // namespace tarvik::comm

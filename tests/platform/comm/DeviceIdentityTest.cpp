@@ -1,0 +1,144 @@
+// The identity of a port: which name a device is known by, and finding it
+// again after it has gone, in a fake /dev whose serial/by-id and by-path
+// links point to pseudo-terminals that play the adapters.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "PseudoTerminal.h"
+#include "platform/comm/DeviceGone.h"
+#include "platform/comm/posix/DeviceIdentity.h"
+
+namespace tarvik::comm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DeviceIdentity : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("tarvik-identity-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        roots = {root / "dev", root / "sys"};
+        fs::create_directories(ById());
+        fs::create_directories(ByPath());
+        fs::create_directories(root / "dosdevices");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path ById() const { return roots.dev / "serial" / "by-id"; }
+    fs::path ByPath() const { return roots.dev / "serial" / "by-path"; }
+    fs::path Usb0() const { return roots.dev / "ttyUSB0"; }
+
+    // Points `link` at `target`, replacing what it pointed at, as udev does.
+    static void Point(const fs::path& link, const fs::path& target) {
+        fs::remove(link);
+        fs::create_symlink(target, link);
+    }
+
+    fs::path root;
+    DeviceRoots roots;
+    PseudoTerminal adapterA;
+    PseudoTerminal adapterB;
+};
+
+TEST_F(DeviceIdentity, DeviceTextNamesWhereALinkPoints) {
+    Point(root / "dosdevices" / "com3", adapterA.SlavePath());
+    Point(ById() / "usb-A", "../../ttyUSB0");
+    const std::pair<fs::path, std::string> cases[] = {
+        {adapterA.SlavePath(), adapterA.SlavePath().string()},
+        {root / "dosdevices" / "com3", adapterA.SlavePath().string()},
+        {ById() / "usb-A", Usb0().string()},  // a relative target made whole
+        {root / "missing", (root / "missing").string()},
+    };
+    for (const auto& [device, text] : cases) EXPECT_EQ(posix::DeviceText(device), text) << device;
+}
+
+TEST_F(DeviceIdentity, ByIdComesBeforeByPathBeforeTheDevice) {
+    Point(Usb0(), adapterA.SlavePath());
+    Point(ById() / "usb-Vendor_A1-if00-port0", adapterA.SlavePath());
+    Point(ByPath() / "pci-0000:00:14.0-usb-0:1:1.0-port0", adapterA.SlavePath());
+    Point(ByPath() / "pci-0000:00:14.0-usb-0:2:1.0-port0", adapterB.SlavePath());
+
+    const PortIdentity byId = posix::IdentifyDevice(Usb0(), false, roots);
+    EXPECT_EQ(byId.path, ById() / "usb-Vendor_A1-if00-port0");
+    EXPECT_EQ(byId.text, byId.path.string());
+    EXPECT_EQ(byId.formerDevice, Usb0());
+
+    const PortIdentity byPath = posix::IdentifyDevice(adapterB.SlavePath(), false, roots);
+    EXPECT_EQ(byPath.path, ByPath() / "pci-0000:00:14.0-usb-0:2:1.0-port0");
+    EXPECT_EQ(byPath.formerDevice, adapterB.SlavePath());
+
+    PseudoTerminal unnamed;
+    const PortIdentity plain = posix::IdentifyDevice(unnamed.SlavePath(), false, roots);
+    EXPECT_EQ(plain, (PortIdentity{unnamed.SlavePath().string(), unnamed.SlavePath(), {}}));
+
+    // A link the user made is the identity, whatever udev calls its target.
+    const fs::path pin = root / "dosdevices" / "com3";
+    Point(pin, adapterA.SlavePath());
+    EXPECT_EQ(posix::IdentifyDevice(pin, true, roots),
+              (PortIdentity{adapterA.SlavePath().string(), pin, {}, true}));
+}
+
+// The adapter is pulled out; another one takes its node; the first comes
+// back under a new node. Only the first is taken for the port.
+TEST_F(DeviceIdentity, AnotherDeviceUnderTheOldNodeIsNotTheSamePort) {
+    Point(Usb0(), adapterA.SlavePath());
+    Point(ById() / "usb-Vendor_A1", adapterA.SlavePath());
+    const PortIdentity identity = posix::IdentifyDevice(Usb0(), false, roots);
+    EXPECT_EQ(posix::FindDevice(identity, roots).presence, PortPresence::Present);
+
+    fs::remove(ById() / "usb-Vendor_A1");
+    fs::remove(Usb0());
+    EXPECT_EQ(posix::FindDevice(identity, roots).presence, PortPresence::Absent);
+
+    Point(Usb0(), adapterB.SlavePath());
+    Point(ById() / "usb-Other_B2", adapterB.SlavePath());
+    const PortSearch replaced = posix::FindDevice(identity, roots);
+    EXPECT_EQ(replaced.presence, PortPresence::Replaced);
+    EXPECT_EQ(replaced.found, (ById() / "usb-Other_B2").string());
+
+    PseudoTerminal adapterAAgain;
+    Point(ById() / "usb-Vendor_A1", adapterAAgain.SlavePath());
+    EXPECT_EQ(posix::FindDevice(identity, roots).presence, PortPresence::Present);
+}
+
+// A pinned link is the port: a new target under it is the same port.
+TEST_F(DeviceIdentity, APinnedLinkIsFoundWhereverItPoints) {
+    const fs::path pin = root / "dosdevices" / "com3";
+    Point(pin, adapterA.SlavePath());
+    const PortIdentity identity = posix::IdentifyDevice(pin, true, roots);
+    adapterA.CloseMaster();  // the pseudo-terminal's node goes with its far end
+    Point(pin, root / "nothing-yet");
+    EXPECT_EQ(posix::FindDevice(identity, roots).presence, PortPresence::Absent);
+    Point(pin, adapterB.SlavePath());
+    EXPECT_EQ(posix::FindDevice(identity, roots),
+              (PortSearch{PortPresence::Present, adapterB.SlavePath().string()}));
+}
+
+TEST(DeviceGone, OnlyTheErrorsOfAVanishedDeviceCount) {
+    const std::pair<SystemError, bool> cases[] = {
+        {{ErrorKind::Errno, EIO, {}}, true},
+        {{ErrorKind::Errno, ENXIO, {}}, true},
+        {{ErrorKind::Errno, ENODEV, {}}, true},
+        {{ErrorKind::Errno, EBUSY, {}}, false},
+        {{ErrorKind::Errno, EINVAL, {}}, false},
+        {{ErrorKind::Win32, 1617, {}}, true},  // ERROR_DEVICE_REMOVED
+        {{ErrorKind::Win32, 22, {}}, true},    // ERROR_BAD_COMMAND
+        {{ErrorKind::Win32, 5, {}}, true},     // ERROR_ACCESS_DENIED on an open handle
+        {{ErrorKind::Win32, 995, {}}, false},  // ERROR_OPERATION_ABORTED
+        {{ErrorKind::Win32, 87, {}}, false},
+        {{ErrorKind::Unsupported, 87, {}}, false},
+        {{ErrorKind::Refused, 87, {}}, false},
+    };
+    for (const auto& [error, gone] : cases) {
+        EXPECT_EQ(IsDeviceGone(error), gone) << static_cast<int>(error.kind) << " " << error.code;
+    }
+}
+
+}  // namespace
+}  // namespace tarvik::comm::testing
