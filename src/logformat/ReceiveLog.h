@@ -20,6 +20,8 @@
 
 namespace tarvik {
 
+class ReceiveLogSnapshot;
+
 class ReceiveLog {
   public:
     struct Options {
@@ -66,6 +68,9 @@ class ReceiveLog {
     // cannot give back what was written to it.
     Bytes BytesAt(std::uint64_t position) const;
 
+    // The bytes held now, for reading on another thread.
+    ReceiveLogSnapshot Snapshot() const;
+
     // Bytes held in the file, and why the file takes no more (None while it does).
     std::uint64_t BytesInFile() const;
     TempFileFault Fault() const { return fault_; }
@@ -84,7 +89,8 @@ class ReceiveLog {
     // and null here.
     std::vector<Block> blocks_;
     std::size_t firstInMemory_ = 0;
-    std::unique_ptr<TempFile> file_;
+    // Shared with snapshots, which read from it while the log goes on.
+    std::shared_ptr<TempFile> file_;
     TempFileFault fault_ = TempFileFault::None;
 
     // Blocks read back from the file, the most recently used first: a view

@@ -1,14 +1,30 @@
+// The text encodings through the Windows code-page functions.
+
 #include <windows.h>
 
+#include <stdexcept>
 #include <string>
 
-#include "platform/codepage/Cp932.h"
+#include "platform/codepage/CodePageConversion.h"
 
 namespace tarvik {
 namespace {
 
-constexpr UINT kCp932 = 932;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// EUC-JP is 20932: the code page 51932 of the documentation is not one the
+// conversion functions take.
+UINT CodePage(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Cp932:
+            return 932;
+        case TextEncoding::Utf8:
+            break;
+        case TextEncoding::EucJp:
+            return 20932;
+    }
+    throw std::logic_error("no code page to convert for this text encoding");
+}
 
 // The UTF-16 text of bytes in a code page, or nothing when a byte sequence
 // has no character.
@@ -49,21 +65,23 @@ std::optional<std::string> Convert(UINT from, UINT to, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
-    return Convert(CP_UTF8, kCp932, utf8);
+std::optional<std::string> EncodeInCodePage(TextEncoding encoding, std::string_view utf8) {
+    return Convert(CP_UTF8, CodePage(encoding), utf8);
 }
 
-// Whole text at once when it is valid, else character by character so that
-// only the bad characters become U+FFFD.
-std::string Cp932ToUtf8(std::string_view bytes) {
-    if (std::optional<std::string> whole = Convert(kCp932, CP_UTF8, bytes)) return *whole;
+// Whole text at once when it is valid, else sequence by sequence so that
+// only the bad ones become U+FFFD.
+std::string DecodeFromCodePage(TextEncoding encoding, std::string_view bytes) {
+    const UINT codePage = CodePage(encoding);
+    if (std::optional<std::string> whole = Convert(codePage, CP_UTF8, bytes)) return *whole;
     std::string out;
     while (!bytes.empty()) {
-        const std::size_t size = Cp932CharacterSize(bytes);
+        const TextSequence sequence = TextSequenceAt(encoding, bytes);
         const std::optional<std::string> character =
-            Convert(kCp932, CP_UTF8, bytes.substr(0, size));
+            sequence.wellFormed ? Convert(codePage, CP_UTF8, bytes.substr(0, sequence.length))
+                                : std::nullopt;
         out.append(character ? std::string_view(*character) : kReplacement);
-        bytes.remove_prefix(size);
+        bytes.remove_prefix(sequence.length);
     }
     return out;
 }

@@ -1,16 +1,31 @@
+// The text encodings through glibc's iconv.
+
 #include <errno.h>
 #include <iconv.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 
-#include "platform/codepage/Cp932.h"
+#include "platform/codepage/CodePageConversion.h"
 
 namespace tarvik {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+const char* IconvName(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Cp932:
+            return "CP932";
+        case TextEncoding::Utf8:
+            break;
+        case TextEncoding::EucJp:
+            return "EUC-JP";
+    }
+    throw std::logic_error("no code page to convert for this text encoding");
+}
 
 enum class Stop { Done, Invalid, Incomplete };
 
@@ -28,6 +43,7 @@ class Iconv {
     // Converts from the start of in as far as it can, appends the result to
     // out and leaves in at the byte where it stopped.
     Stop Convert(std::string_view& in, std::string& out) {
+        ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
         char* inPtr = const_cast<char*>(in.data());
         std::size_t inLeft = in.size();
         Stop stop = Stop::Done;
@@ -50,21 +66,35 @@ class Iconv {
     iconv_t cd_;
 };
 
+// Opening a conversion costs more than converting a short text, so each
+// thread keeps its conversions open (a conversion must not be shared
+// between threads).
+Iconv& Converter(TextEncoding encoding, bool toUtf8) {
+    thread_local std::array<std::unique_ptr<Iconv>, 2 * kTextEncodings.size()> converters;
+    std::unique_ptr<Iconv>& converter =
+        converters[2 * static_cast<std::size_t>(encoding) + (toUtf8 ? 1 : 0)];
+    if (!converter) {
+        const char* name = IconvName(encoding);
+        converter = toUtf8 ? std::make_unique<Iconv>("UTF-8", name)
+                           : std::make_unique<Iconv>(name, "UTF-8");
+    }
+    return *converter;
+}
+
 }  // namespace
 
-std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
-    Iconv converter("CP932", "UTF-8");
+std::optional<std::string> EncodeInCodePage(TextEncoding encoding, std::string_view utf8) {
     std::string out;
-    if (converter.Convert(utf8, out) != Stop::Done) return std::nullopt;
+    if (Converter(encoding, false).Convert(utf8, out) != Stop::Done) return std::nullopt;
     return out;
 }
 
-std::string Cp932ToUtf8(std::string_view bytes) {
-    Iconv converter("UTF-8", "CP932");
+std::string DecodeFromCodePage(TextEncoding encoding, std::string_view bytes) {
+    Iconv& converter = Converter(encoding, true);
     std::string out;
     while (converter.Convert(bytes, out) != Stop::Done) {
         out.append(kReplacement);
-        bytes.remove_prefix(Cp932CharacterSize(bytes));
+        bytes.remove_prefix(TextSequenceAt(encoding, bytes).length);
     }
     return out;
 }
