@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
 #include "platform/comm/DeviceGone.h"
 #include "platform/comm/posix/DeviceIdentity.h"
 
@@ -42,16 +42,16 @@ class DeviceIdentity : public ::testing::Test {
 
     fs::path root;
     DeviceRoots roots;
-    PseudoTerminal adapterA;
-    PseudoTerminal adapterB;
+    PseudoTerminal adapterA{SlaveMode::AsTheKernelMakesIt};
+    PseudoTerminal adapterB{SlaveMode::AsTheKernelMakesIt};
 };
 
 TEST_F(DeviceIdentity, DeviceTextNamesWhereALinkPoints) {
-    Point(root / "dosdevices" / "com3", adapterA.SlavePath());
+    Point(root / "dosdevices" / "com3", fs::path(adapterA.SlavePath()));
     Point(ById() / "usb-A", "../../ttyUSB0");
     const std::pair<fs::path, std::string> cases[] = {
-        {adapterA.SlavePath(), adapterA.SlavePath().string()},
-        {root / "dosdevices" / "com3", adapterA.SlavePath().string()},
+        {fs::path(adapterA.SlavePath()), fs::path(adapterA.SlavePath())},
+        {root / "dosdevices" / "com3", fs::path(adapterA.SlavePath())},
         {ById() / "usb-A", Usb0().string()},  // a relative target made whole
         {root / "missing", (root / "missing").string()},
     };
@@ -59,36 +59,36 @@ TEST_F(DeviceIdentity, DeviceTextNamesWhereALinkPoints) {
 }
 
 TEST_F(DeviceIdentity, ByIdComesBeforeByPathBeforeTheDevice) {
-    Point(Usb0(), adapterA.SlavePath());
-    Point(ById() / "usb-Vendor_A1-if00-port0", adapterA.SlavePath());
-    Point(ByPath() / "pci-0000:00:14.0-usb-0:1:1.0-port0", adapterA.SlavePath());
-    Point(ByPath() / "pci-0000:00:14.0-usb-0:2:1.0-port0", adapterB.SlavePath());
+    Point(Usb0(), fs::path(adapterA.SlavePath()));
+    Point(ById() / "usb-Vendor_A1-if00-port0", fs::path(adapterA.SlavePath()));
+    Point(ByPath() / "pci-0000:00:14.0-usb-0:1:1.0-port0", fs::path(adapterA.SlavePath()));
+    Point(ByPath() / "pci-0000:00:14.0-usb-0:2:1.0-port0", fs::path(adapterB.SlavePath()));
 
     const PortIdentity byId = posix::IdentifyDevice(Usb0(), false, roots);
     EXPECT_EQ(byId.path, ById() / "usb-Vendor_A1-if00-port0");
     EXPECT_EQ(byId.text, byId.path.string());
     EXPECT_EQ(byId.formerDevice, Usb0());
 
-    const PortIdentity byPath = posix::IdentifyDevice(adapterB.SlavePath(), false, roots);
+    const PortIdentity byPath = posix::IdentifyDevice(fs::path(adapterB.SlavePath()), false, roots);
     EXPECT_EQ(byPath.path, ByPath() / "pci-0000:00:14.0-usb-0:2:1.0-port0");
-    EXPECT_EQ(byPath.formerDevice, adapterB.SlavePath());
+    EXPECT_EQ(byPath.formerDevice, fs::path(adapterB.SlavePath()));
 
-    PseudoTerminal unnamed;
-    const PortIdentity plain = posix::IdentifyDevice(unnamed.SlavePath(), false, roots);
-    EXPECT_EQ(plain, (PortIdentity{unnamed.SlavePath().string(), unnamed.SlavePath(), {}}));
+    PseudoTerminal unnamed{SlaveMode::AsTheKernelMakesIt};
+    const PortIdentity plain = posix::IdentifyDevice(fs::path(unnamed.SlavePath()), false, roots);
+    EXPECT_EQ(plain, (PortIdentity{fs::path(unnamed.SlavePath()), fs::path(unnamed.SlavePath()), {}}));
 
     // A link the user made is the identity, whatever udev calls its target.
     const fs::path pin = root / "dosdevices" / "com3";
-    Point(pin, adapterA.SlavePath());
+    Point(pin, fs::path(adapterA.SlavePath()));
     EXPECT_EQ(posix::IdentifyDevice(pin, true, roots),
-              (PortIdentity{adapterA.SlavePath().string(), pin, {}, true}));
+              (PortIdentity{fs::path(adapterA.SlavePath()), pin, {}, true}));
 }
 
 // The adapter is pulled out; another one takes its node; the first comes
 // back under a new node. Only the first is taken for the port.
 TEST_F(DeviceIdentity, AnotherDeviceUnderTheOldNodeIsNotTheSamePort) {
-    Point(Usb0(), adapterA.SlavePath());
-    Point(ById() / "usb-Vendor_A1", adapterA.SlavePath());
+    Point(Usb0(), fs::path(adapterA.SlavePath()));
+    Point(ById() / "usb-Vendor_A1", fs::path(adapterA.SlavePath()));
     const PortIdentity identity = posix::IdentifyDevice(Usb0(), false, roots);
     EXPECT_EQ(posix::FindDevice(identity, roots).presence, PortPresence::Present);
 
@@ -96,28 +96,28 @@ TEST_F(DeviceIdentity, AnotherDeviceUnderTheOldNodeIsNotTheSamePort) {
     fs::remove(Usb0());
     EXPECT_EQ(posix::FindDevice(identity, roots).presence, PortPresence::Absent);
 
-    Point(Usb0(), adapterB.SlavePath());
-    Point(ById() / "usb-Other_B2", adapterB.SlavePath());
+    Point(Usb0(), fs::path(adapterB.SlavePath()));
+    Point(ById() / "usb-Other_B2", fs::path(adapterB.SlavePath()));
     const PortSearch replaced = posix::FindDevice(identity, roots);
     EXPECT_EQ(replaced.presence, PortPresence::Replaced);
     EXPECT_EQ(replaced.found, (ById() / "usb-Other_B2").string());
 
-    PseudoTerminal adapterAAgain;
-    Point(ById() / "usb-Vendor_A1", adapterAAgain.SlavePath());
+    PseudoTerminal adapterAAgain{SlaveMode::AsTheKernelMakesIt};
+    Point(ById() / "usb-Vendor_A1", fs::path(adapterAAgain.SlavePath()));
     EXPECT_EQ(posix::FindDevice(identity, roots).presence, PortPresence::Present);
 }
 
 // A pinned link is the port: a new target under it is the same port.
 TEST_F(DeviceIdentity, APinnedLinkIsFoundWhereverItPoints) {
     const fs::path pin = root / "dosdevices" / "com3";
-    Point(pin, adapterA.SlavePath());
+    Point(pin, fs::path(adapterA.SlavePath()));
     const PortIdentity identity = posix::IdentifyDevice(pin, true, roots);
     adapterA.CloseMaster();  // the pseudo-terminal's node goes with its far end
     Point(pin, root / "nothing-yet");
     EXPECT_EQ(posix::FindDevice(identity, roots).presence, PortPresence::Absent);
-    Point(pin, adapterB.SlavePath());
+    Point(pin, fs::path(adapterB.SlavePath()));
     EXPECT_EQ(posix::FindDevice(identity, roots),
-              (PortSearch{PortPresence::Present, adapterB.SlavePath().string()}));
+              (PortSearch{PortPresence::Present, fs::path(adapterB.SlavePath())}));
 }
 
 TEST(DeviceGone, OnlyTheErrorsOfAVanishedDeviceCount) {

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
 #include "platform/comm/CommPort.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/DeviceHolders.h"
@@ -34,11 +34,11 @@ class HandOver : public ::testing::Test {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "dosdevices");
-        fs::create_symlink(pty.SlavePath(), folder / "dosdevices" / "com7");
+        fs::create_symlink(fs::path(pty.SlavePath()), folder / "dosdevices" / "com7");
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    PseudoTerminal pty;
+    PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     fs::path folder;
 };
 
@@ -62,7 +62,7 @@ TEST_F(HandOver, AnOpenRightAfterAnotherCopyLetsGoSucceeds) {
     ASSERT_EQ(pipe(release), 0);
     const pid_t child = fork();
     if (child == 0) {
-        auto port = posix::OpenTtyPort(pty.SlavePath());
+        auto port = posix::OpenTtyPort(fs::path(pty.SlavePath()));
         const char state = port ? '1' : '0';
         [[maybe_unused]] auto written = write(held[1], &state, 1);
         char go = 0;
@@ -85,17 +85,17 @@ TEST_F(HandOver, AnOpenRightAfterAnotherCopyLetsGoSucceeds) {
 // stopping is waited for.
 TEST_F(HandOver, APortAnotherProgramHoldsIsRefusedNamingIt) {
     std::string program = "cat";
-    std::string path = pty.SlavePath().string();
+    std::string path = pty.SlavePath();
     char* argv[] = {program.data(), path.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pty.MasterFd());
-    posix_spawn_file_actions_addclose(&actions, pty.SlaveFd());
+    posix_spawn_file_actions_addclose(&actions, pty.Master());
+    posix_spawn_file_actions_addclose(&actions, pty.Slave());
     pid_t cat = -1;
     ASSERT_EQ(posix_spawnp(&cat, "cat", &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_TRUE(AwaitHolder(pty.SlavePath(), cat));
+    ASSERT_TRUE(AwaitHolder(fs::path(pty.SlavePath()), cat));
 
     EXPECT_FALSE(OpenCommPort("COM7", folder));
     EXPECT_NE(LastErrorText().value_or("").find("cat (PID " + std::to_string(cat) + ")"),
