@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Long enough for a loaded machine under a sanitizer; reached only on failure.
 constexpr auto kPatience = 60s;
