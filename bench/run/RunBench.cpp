@@ -11,9 +11,7 @@
 // Usage: tarvik_run_bench [latency rounds (100)] [soak steps (10000)]
 
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "farend/PseudoTerminal.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "run/Runner.h"
 #include "run/SequenceParser.h"
@@ -35,27 +34,7 @@ namespace {
 using namespace tarvik;
 using namespace tarvik::run;
 
-struct Pty {
-    Pty() {
-        char name[128] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty");
-        path = name;
-        termios tty{};
-        tcgetattr(slave, &tty);
-        cfmakeraw(&tty);
-        tcsetattr(slave, TCSANOW, &tty);
-    }
-    ~Pty() {
-        close(master);
-        close(slave);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    int master = -1;
-    int slave = -1;
-    std::string path;
-};
+using Pty = farend::PseudoTerminal;
 
 // Reads what the master has, waiting up to 50 ms; empty when nothing came.
 std::string ReadMaster(int master) {
@@ -76,7 +55,7 @@ void WriteMaster(int master, const std::string& bytes) {
 
 RunnerOptions Options(const Pty& pty) {
     RunnerOptions options;
-    options.open = [path = pty.path](std::string_view) -> std::unique_ptr<comm::CommPort> {
+    options.open = [path = pty.SlavePath()](std::string_view) -> std::unique_ptr<comm::CommPort> {
         return comm::posix::OpenTtyPort(path);
     };
     return options;
@@ -97,10 +76,10 @@ void Latency(int rounds) {
     std::thread farEnd([&] {
         std::mt19937 random(1);
         while (!done) {
-            if (ReadMaster(pty.master).find('?') == std::string::npos) continue;
+            if (ReadMaster(pty.Master()).find('?') == std::string::npos) continue;
             std::this_thread::sleep_for(std::chrono::milliseconds(2 + random() % 19));
             answered.push_back(Clock::now());
-            WriteMaster(pty.master, "OK\r\n");
+            WriteMaster(pty.Master(), "OK\r\n");
         }
     });
     const Sequence sequence = ParseSequence(
@@ -133,8 +112,8 @@ void Soak(int steps) {
     std::atomic<bool> done{false};
     std::thread echo([&] {
         while (!done) {
-            const std::string bytes = ReadMaster(pty.master);
-            if (!bytes.empty()) WriteMaster(pty.master, bytes);
+            const std::string bytes = ReadMaster(pty.Master());
+            if (!bytes.empty()) WriteMaster(pty.Master(), bytes);
         }
     });
     std::string block;
