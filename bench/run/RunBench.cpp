@@ -117,7 +117,7 @@ void Soak(int steps) {
         }
     });
     std::string block;
-    for (int i = 0; i < 62; ++i) block += static_cast<char>('0' + i % 75);
+    for (int i = 0; i < 62; ++i) block += static_cast<char>('a' + i % 26);
     const int pairs = steps / 2;
     const Sequence sequence =
         ParseSequence("line 115200 8N1\nrepeat " + std::to_string(pairs) + "\nsend " + block +

@@ -124,8 +124,9 @@ class Run {
         };
         const bool appeared = session_->ReceiveUntil(Clock::now() + expect.within, seen);
         const std::string pattern = "「" + EscapedText(expect.pattern) + "」";
+        // A check that something did not come takes nothing away: the
+        // bytes stay for the next expect.
         if (expect.negated) {
-            received_.clear();
             if (appeared)
                 Fail(pattern + " を受信しました（" + TimeText(expect.within) +
                      " の間は来ないはずです）");

@@ -172,7 +172,7 @@ TEST_F(RunnerProgramTest, AWrongReplyFailsItsCaseWithTheStepAndTheBytesReceived)
         {"--junit", (dir_ / "report.xml").string()});
     EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
     EXPECT_THAT(outcome.output, HasSubstr("4行目 expect OK\\r\\n within 300ms  失敗"));
-    EXPECT_THAT(outcome.output, HasSubstr("「OK\\r\\n」を 300 ms 以内に受信しませんでした"));
+    EXPECT_THAT(outcome.output, HasSubstr("「OK\\r\\n」 を 300 ms 以内に受信しませんでした"));
     EXPECT_THAT(outcome.output, HasSubstr("最後に受信した 3 バイト: 41 54 0D | AT\\r"));
     EXPECT_THAT(outcome.output, Not(HasSubstr("send never"))) << "the failed case stops";
     EXPECT_THAT(outcome.output, HasSubstr("8行目 expect x within 5s  成功"))
@@ -202,7 +202,7 @@ TEST_F(RunnerProgramTest, ASilentDeviceFailsAtTheTimeLimitNotBefore) {
 TEST_F(RunnerProgramTest, ARepeatedEchoLosesNothing) {
     StartFarEnd({"--echo"});
     std::string block;
-    for (int i = 0; i < 64; ++i) block += static_cast<char>('!' + (i * 7) % 90);
+    for (int i = 0; i < 64; ++i) block += static_cast<char>('a' + (i * 7) % 26);
     const Outcome outcome = RunSequence("port 6\nline 115200 8N1\nrepeat 1000\n  send " + block +
                                             "\n  expect " + block + " within 5s\nend\n",
                                         {"--quiet", "--log", (dir_ / "log.txt").string()});

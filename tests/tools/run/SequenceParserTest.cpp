@@ -17,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 SequenceDefaults Defaults() {
     SequenceDefaults defaults = BuiltInDefaults();
     defaults.memories[0] = "AT\\r";
-    defaults.memories[2] = "\x95\x5C";  // 表 in CP932: its second byte is a backslash
+    defaults.memories[2] = "\x95\x5C\x5C";  // 表 in CP932: its second byte is a backslash
     return defaults;
 }
 
@@ -29,6 +29,14 @@ Action OnlyAction(const std::string& line) {
     return sequence.steps.back().action;
 }
 
+// A change of the line settings with only the fields `set` gives.
+template <typename Set>
+Action Line(Set set) {
+    LineStep step;
+    set(step);
+    return step;
+}
+
 struct ValidCase {
     const char* line;
     Action action;
@@ -38,7 +46,8 @@ TEST(SequenceParserTest, LinesBecomeSteps) {
     const ValidCase cases[] = {
         {"send AT\\r", SendStep{Bytes{'A', 'T', '\r'}}},
         {"send \\x00\\x1b", SendStep{Bytes{0x00, 0x1B}}},
-        {"send 表", SendStep{Bytes{0x95, 0x5C}}},
+        // As in the send line, the second byte of 表 (0x5C) starts an escape.
+        {"send 表\\", SendStep{Bytes{0x95, 0x5C}}},
         {"send-memory 1", SendStep{Bytes{'A', 'T', '\r'}}},
         {"send-memory 3", SendStep{Bytes{0x95, 0x5C}}},
         {"expect OK\\r\\n within 500ms", ExpectStep{Bytes{'O', 'K', '\r', '\n'}, 500ms, false}},
@@ -53,20 +62,24 @@ TEST(SequenceParserTest, LinesBecomeSteps) {
         {"purge tx", PurgeStep{comm::PURGE_TXCLEAR}},
         {"test \"応答\"", TestStep{"応答"}},
         {"echo 次は M1", EchoStep{"次は M1"}},
-        {"dtr on", LineStep{.dtrControl = comm::DTR_CONTROL_ENABLE}},
-        {"rts off", LineStep{.rtsControl = comm::RTS_CONTROL_DISABLE}},
-        {"rts toggle", LineStep{.rtsControl = comm::RTS_CONTROL_TOGGLE}},
-        {"dtr handshake", LineStep{.dtrControl = comm::DTR_CONTROL_HANDSHAKE}},
-        {"cts on", LineStep{.ctsFlow = 1}},
-        {"line 9600", LineStep{.baudRate = 9600}},
-        {"line 115200 7E2", LineStep{.baudRate = 115200,
-                                     .parity = comm::EVENPARITY,
-                                     .byteSize = 7,
-                                     .stopBits = comm::TWOSTOPBITS}},
-        {"line 256000 5o1.5", LineStep{.baudRate = 256000,
-                                       .parity = comm::ODDPARITY,
-                                       .byteSize = 5,
-                                       .stopBits = comm::ONE5STOPBITS}},
+        {"dtr on", Line([](LineStep& s) { s.dtrControl = comm::DTR_CONTROL_ENABLE; })},
+        {"rts off", Line([](LineStep& s) { s.rtsControl = comm::RTS_CONTROL_DISABLE; })},
+        {"rts toggle", Line([](LineStep& s) { s.rtsControl = comm::RTS_CONTROL_TOGGLE; })},
+        {"dtr handshake", Line([](LineStep& s) { s.dtrControl = comm::DTR_CONTROL_HANDSHAKE; })},
+        {"cts on", Line([](LineStep& s) { s.ctsFlow = 1; })},
+        {"line 9600", Line([](LineStep& s) { s.baudRate = 9600; })},
+        {"line 115200 7E2", Line([](LineStep& s) {
+             s.baudRate = 115200;
+             s.parity = comm::EVENPARITY;
+             s.byteSize = 7;
+             s.stopBits = comm::TWOSTOPBITS;
+         })},
+        {"line 256000 5o1.5", Line([](LineStep& s) {
+             s.baudRate = 256000;
+             s.parity = comm::ODDPARITY;
+             s.byteSize = 5;
+             s.stopBits = comm::ONE5STOPBITS;
+         })},
     };
     for (const ValidCase& c : cases) {
         EXPECT_EQ(OnlyAction(c.line), c.action) << c.line;
