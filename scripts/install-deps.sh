@@ -16,7 +16,7 @@ run_packages=(
   fonts-ipafont-gothic fonts-dejavu-core
 )
 test_packages=(
-  pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
+  pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev libexpat1-dev
   xvfb xauth x11-apps xdotool libxtst-dev imagemagick
   at-spi2-core python3-pyatspi dbus-bin dbus-daemon dbus-session-bus-common
   clang clang-format libclang-rt-14-dev

@@ -6,15 +6,14 @@
 
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/MonitorForm.h"
+#include "MonitorThread/SettingsKeys.h"
 #include "platform/profile/IniFile.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr const char* kDevice = "Device";
-constexpr const char* kMemory = "Memory";
-constexpr std::array<const char*, 4> kMemoryKeys{"Memory1", "Memory2", "Memory3", "Memory4"};
+using namespace settings_keys;
 
 // A position outside the list leaves it without a selection.
 void SelectPosition(QComboBox* list, int position) {
@@ -25,15 +24,15 @@ void SelectPosition(QComboBox* list, int position) {
 
 void TMonitorForm::LoadSettings(const std::filesystem::path& path) {
     TIniFile ini(path);
-    PortEdit->SetValue(ini.ReadInteger(kDevice, "Port", 1));
-    SelectPosition(BaudRateCombo, ini.ReadInteger(kDevice, "BaudRate", -1));
-    SelectPosition(ParityCombo, ini.ReadInteger(kDevice, "Parity", -1));
-    ByteSizeEdit->SetValue(ini.ReadInteger(kDevice, "ByteSize", 8));
-    SelectPosition(StopBitsCombo, ini.ReadInteger(kDevice, "StopBits", -1));
-    CTSCheck->setChecked(ini.ReadBool(kDevice, "CTSFlow", false));
-    DSRCheck->setChecked(ini.ReadBool(kDevice, "DSRFlow", false));
-    SelectPosition(RTSCombo, ini.ReadInteger(kDevice, "RTSControl", -1));
-    SelectPosition(DTRCombo, ini.ReadInteger(kDevice, "DTRControl", -1));
+    PortEdit->SetValue(ini.ReadInteger(kDevice, kPort, 1));
+    SelectPosition(BaudRateCombo, ini.ReadInteger(kDevice, kBaudRate, -1));
+    SelectPosition(ParityCombo, ini.ReadInteger(kDevice, kParity, -1));
+    ByteSizeEdit->SetValue(ini.ReadInteger(kDevice, kByteSize, 8));
+    SelectPosition(StopBitsCombo, ini.ReadInteger(kDevice, kStopBits, -1));
+    CTSCheck->setChecked(ini.ReadBool(kDevice, kCtsFlow, false));
+    DSRCheck->setChecked(ini.ReadBool(kDevice, kDsrFlow, false));
+    SelectPosition(RTSCombo, ini.ReadInteger(kDevice, kRtsControl, -1));
+    SelectPosition(DTRCombo, ini.ReadInteger(kDevice, kDtrControl, -1));
     for (std::size_t i = 0; i < FMemories.size(); ++i) {
         FMemories[i] = ini.ReadString(kMemory, kMemoryKeys[i], "");
     }
@@ -41,15 +40,15 @@ void TMonitorForm::LoadSettings(const std::filesystem::path& path) {
 
 void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
     TIniFile ini(path);
-    ini.WriteInteger(kDevice, "Port", PortEdit->Value());
-    ini.WriteInteger(kDevice, "BaudRate", BaudRateCombo->currentIndex());
-    ini.WriteInteger(kDevice, "Parity", ParityCombo->currentIndex());
-    ini.WriteInteger(kDevice, "ByteSize", ByteSizeEdit->Value());
-    ini.WriteInteger(kDevice, "StopBits", StopBitsCombo->currentIndex());
-    ini.WriteBool(kDevice, "CTSFlow", CTSCheck->isChecked());
-    ini.WriteBool(kDevice, "DSRFlow", DSRCheck->isChecked());
-    ini.WriteInteger(kDevice, "RTSControl", RTSCombo->currentIndex());
-    ini.WriteInteger(kDevice, "DTRControl", DTRCombo->currentIndex());
+    ini.WriteInteger(kDevice, kPort, PortEdit->Value());
+    ini.WriteInteger(kDevice, kBaudRate, BaudRateCombo->currentIndex());
+    ini.WriteInteger(kDevice, kParity, ParityCombo->currentIndex());
+    ini.WriteInteger(kDevice, kByteSize, ByteSizeEdit->Value());
+    ini.WriteInteger(kDevice, kStopBits, StopBitsCombo->currentIndex());
+    ini.WriteBool(kDevice, kCtsFlow, CTSCheck->isChecked());
+    ini.WriteBool(kDevice, kDsrFlow, DSRCheck->isChecked());
+    ini.WriteInteger(kDevice, kRtsControl, RTSCombo->currentIndex());
+    ini.WriteInteger(kDevice, kDtrControl, DTRCombo->currentIndex());
     for (std::size_t i = 0; i < FMemories.size(); ++i) {
         ini.WriteString(kMemory, kMemoryKeys[i], FMemories[i]);
     }

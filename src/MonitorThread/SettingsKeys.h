@@ -1,0 +1,24 @@
+#pragma once
+
+// The sections and keys of the settings file, shared by the window, which
+// reads and writes them, and by the sequence runner, which reads them.
+
+#include <array>
+
+namespace tarvik::settings_keys {
+
+inline constexpr const char* kDevice = "Device";
+inline constexpr const char* kPort = "Port";
+inline constexpr const char* kBaudRate = "BaudRate";
+inline constexpr const char* kParity = "Parity";
+inline constexpr const char* kByteSize = "ByteSize";
+inline constexpr const char* kStopBits = "StopBits";
+inline constexpr const char* kCtsFlow = "CTSFlow";
+inline constexpr const char* kDsrFlow = "DSRFlow";
+inline constexpr const char* kRtsControl = "RTSControl";
+inline constexpr const char* kDtrControl = "DTRControl";
+
+inline constexpr const char* kMemory = "Memory";
+inline constexpr std::array<const char*, 4> kMemoryKeys{"Memory1", "Memory2", "Memory3", "Memory4"};
+
+}  // namespace tarvik::settings_keys
