@@ -18,7 +18,7 @@ from pathlib import Path
 LAYERS = [
     ["platform"],
     ["logformat", "sendtext"],
-    ["loglayout", "MonitorThread"],
+    ["loglayout", "logsearch", "MonitorThread"],
     ["MonitorFrm"],
     ["app"],
 ]

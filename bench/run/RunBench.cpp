@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "farend/PseudoTerminal.h"
+#include "pty/PseudoTerminal.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "run/Runner.h"
 #include "run/SequenceParser.h"
@@ -34,7 +34,7 @@ namespace {
 using namespace tarvik;
 using namespace tarvik::run;
 
-using Pty = farend::PseudoTerminal;
+using Pty = PseudoTerminal;
 
 // Reads what the master has, waiting up to 50 ms; empty when nothing came.
 std::string ReadMaster(int master) {
@@ -69,7 +69,7 @@ double Cpu() {
 }
 
 void Latency(int rounds) {
-    Pty pty;
+    Pty pty{SlaveMode::Raw};
     std::vector<Clock::time_point> answered;
     std::vector<Clock::time_point> passed;
     std::atomic<bool> done{false};
@@ -108,7 +108,7 @@ void Latency(int rounds) {
 }
 
 void Soak(int steps) {
-    Pty pty;
+    Pty pty{SlaveMode::Raw};
     std::atomic<bool> done{false};
     std::thread echo([&] {
         while (!done) {

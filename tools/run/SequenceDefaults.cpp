@@ -56,7 +56,7 @@ SequenceDefaults ReadSequenceDefaults(const std::filesystem::path& iniFile) {
 }
 
 std::filesystem::path SettingsFileFor(const std::filesystem::path& programFolder) {
-    return profile::SettingsFolder(programFolder) / profile::kSettingsFileName;
+    return profile::SettingsFileToRead(programFolder, profile::SettingsFolder(programFolder));
 }
 
 }  // namespace tarvik::run

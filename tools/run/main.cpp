@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/comm/CommPort.h"
+#include "platform/profile/SettingsFolder.h"
 #include "run/ConsoleReport.h"
 #include "run/JUnitReport.h"
 #include "run/RunOptions.h"
@@ -51,7 +52,11 @@ int RunWith(const RunOptions& options) {
     }
     ConsoleReport console(std::cout, options.quiet);
     RunnerOptions runner;
-    runner.open = [](std::string_view name) { return comm::OpenCommPort(name); };
+    // Port numbers stand for the same devices as in the window: the
+    // dosdevices links of its settings folder come first.
+    runner.open = [links = profile::SettingsFolder(folder)](std::string_view name) {
+        return comm::OpenCommPort(name, links);
+    };
     runner.report = [&](const StepReport& report) { console.Step(report); };
     if (options.log) {
         runner.received = [&](std::span<const std::uint8_t> bytes) {
