@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "pty/PseudoTerminal.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "pty/PseudoTerminal.h"
 #include "run/Runner.h"
 #include "run/SequenceParser.h"
 

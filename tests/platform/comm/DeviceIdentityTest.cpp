@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "pty/PseudoTerminal.h"
 #include "platform/comm/DeviceGone.h"
 #include "platform/comm/posix/DeviceIdentity.h"
+#include "pty/PseudoTerminal.h"
 
 namespace tarvik::comm::testing {
 namespace {
@@ -75,7 +75,8 @@ TEST_F(DeviceIdentity, ByIdComesBeforeByPathBeforeTheDevice) {
 
     PseudoTerminal unnamed{SlaveMode::AsTheKernelMakesIt};
     const PortIdentity plain = posix::IdentifyDevice(fs::path(unnamed.SlavePath()), false, roots);
-    EXPECT_EQ(plain, (PortIdentity{fs::path(unnamed.SlavePath()), fs::path(unnamed.SlavePath()), {}}));
+    EXPECT_EQ(plain,
+              (PortIdentity{fs::path(unnamed.SlavePath()), fs::path(unnamed.SlavePath()), {}}));
 
     // A link the user made is the identity, whatever udev calls its target.
     const fs::path pin = root / "dosdevices" / "com3";

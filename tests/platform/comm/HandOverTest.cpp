@@ -12,11 +12,11 @@
 #include <chrono>
 #include <thread>
 
-#include "pty/PseudoTerminal.h"
 #include "platform/comm/CommPort.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/DeviceHolders.h"
 #include "platform/comm/posix/TtyPort.h"
+#include "pty/PseudoTerminal.h"
 
 extern char** environ;
 

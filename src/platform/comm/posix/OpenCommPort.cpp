@@ -94,8 +94,7 @@ PortSearch FindPort(const PortIdentity& identity) {
 std::optional<std::string> OtherHolder(const PortIdentity& identity) {
     const auto holder = posix::FindProcessHolding(identity.path);
     if (!holder) return std::nullopt;
-    const std::string program = holder->program.empty() ? "別のプログラム" : holder->program;
-    return program + " (PID " + std::to_string(holder->pid) + ")";
+    return posix::messages::HolderName(holder->program, holder->pid);
 }
 
 std::unique_ptr<CommPort> OpenIdentifiedPort(const PortIdentity& identity) {

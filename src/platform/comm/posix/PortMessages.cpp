@@ -22,11 +22,14 @@ std::string NoDeviceForPort(std::string_view name, int number) {
            " のリンクが設定フォルダーになく、この数のシリアルデバイスもありません）";
 }
 
+std::string HolderName(std::string_view program, long pid) {
+    return (program.empty() ? std::string("別のプログラム") : std::string(program)) + " (PID " +
+           std::to_string(pid) + ")";
+}
+
 std::string HeldBy(std::string_view device, std::string_view program, long pid,
                    std::string_view lockFile) {
-    std::string text = std::string(device) + " は " +
-                       (program.empty() ? std::string("別のプログラム") : std::string(program)) +
-                       " (PID " + std::to_string(pid) + ") が使用中です";
+    std::string text = std::string(device) + " は " + HolderName(program, pid) + " が使用中です";
     if (!lockFile.empty()) text += "（ロックファイル " + std::string(lockFile) + "）";
     return text;
 }

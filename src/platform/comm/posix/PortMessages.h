@@ -22,6 +22,8 @@ std::string SystemErrorNumber(int error);
 // Opening a port.
 std::string NotAComPortName(std::string_view name);
 std::string NoDeviceForPort(std::string_view name, int number);
+// A program that holds a device, as the status names it: "cat (PID 4242)".
+std::string HolderName(std::string_view program, long pid);
 std::string HeldBy(std::string_view device, std::string_view program, long pid,
                    std::string_view lockFile);
 std::string NoPermission(std::string_view device, std::string_view group);
