@@ -24,18 +24,18 @@ import signal
 import statistics
 import subprocess
 import sys
+import termios
 import time
+import fcntl
+import struct
 from pathlib import Path
 
-from pseudo_terminal import PseudoTerminal
 from wine_ports import map_com_ports
 
 PORT = 9
 TITLE = "Tarvik (Serial Tester)"
 SENT_BYTES = bytes(range(256))
 SENT_TEXT = "日本語のテキスト、ｶﾀｶﾅ、①②\r\n".encode("cp932")
-# Sent once the program has read all of the above; see hand_over().
-HANDED_OVER = b"."
 TYPED = "AT\\r\\n"  # the send field's escapes: the far end reads 41 54 0D 0A
 EXPECTED_TYPED = b"AT\r\n"
 SETTINGS = [
@@ -100,17 +100,6 @@ def xdotool(*arguments):
                           check=False).stdout.split()
 
 
-def focused_window():
-    """The top-level window that has the keyboard."""
-    found = xdotool("getwindowfocus")
-    return found[0] if found else None
-
-
-def wait_for_keyboard(what, window):
-    """Waits until `window` takes the keyboard: keys typed before then are lost."""
-    wait_for(f"{what} to take the keyboard", lambda: focused_window() == window)
-
-
 def windows_named(name):
     return xdotool("search", "--onlyvisible", "--name", "^" + re.escape(name) + "$")
 
@@ -133,6 +122,53 @@ class Display:
     def close(self):
         self.server.terminate()
         self.server.wait()
+
+
+class FarEnd:
+    """The pseudo-terminal's master side; the slave is COM9 of the prefix."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.device = os.ttyname(self.slave)
+        # A Windows port starts without XON/XOFF; Wine reads the mode from the
+        # tty, and Linux starts a tty with it, which would take 0x11 and 0x13
+        # from the line as flow control.
+        attributes = termios.tcgetattr(self.slave)
+        attributes[0] &= ~(termios.IXON | termios.IXOFF)
+        termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
+
+    def opened_by_other_process(self):
+        own = os.getpid()
+        for fd_folder in Path("/proc").glob("[0-9]*/fd"):
+            if fd_folder.parent.name == str(own):
+                continue
+            try:
+                if any(os.readlink(fd) == self.device for fd in fd_folder.iterdir()):
+                    return True
+            except OSError:
+                continue
+        return False
+
+    def raw(self):
+        lflag = termios.tcgetattr(self.slave)[3]
+        return not lflag & (termios.ICANON | termios.ECHO)
+
+    def unread_by_program(self):
+        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def read(self, count):
+        data = b""
+        deadline = time.monotonic() + TIMEOUT
+        os.set_blocking(self.master, False)
+        while len(data) < count and time.monotonic() < deadline:
+            try:
+                data += os.read(self.master, count - len(data))
+            except BlockingIOError:
+                time.sleep(0.05)
+        return data
 
 
 class Program:
@@ -233,25 +269,14 @@ def save_log(program, target):
     program.click(SAVE_BUTTON)
     dialog = wait_for("the save dialog",
                       lambda: next((w for w in program.top_windows() if w not in known), None))
-    wait_for_keyboard("the save dialog", dialog)
+    time.sleep(0.3)  # the file name field takes the keyboard once the dialog is painted
     xdotool("type", "--delay", "20", windows_path(target))
     xdotool("key", "Return")
     wait_for("the saved file", lambda: target.exists() and dialog not in program.top_windows())
 
 
-def hand_over(far, data):
-    """Sends `data` and waits until the window holds all of it. The engine hands
-    each read to the window, and waits until the window has taken it, before it
-    reads again: once it has read a byte sent after all of `data` was read, the
-    window holds `data`. That byte may or may not be in the window yet."""
-    far.send(data)
-    wait_for("the program to read what was sent", lambda: far.unread_by_program() == 0)
-    far.send(HANDED_OVER)
-    wait_for("the program to read the byte after it", lambda: far.unread_by_program() == 0)
-
-
 def scenario(exe, work, preload, screenshot):
-    far = PseudoTerminal()
+    far = FarEnd()
     map_com_ports([f"COM{PORT}"], far.device)
     folder = install_program(exe, work)
     program = Program(folder / "Tarvik.exe", preload)
@@ -264,16 +289,30 @@ def scenario(exe, work, preload, screenshot):
 
         step("the far end sends every byte value and a CP932 text")
         sent = SENT_BYTES + SENT_TEXT
-        hand_over(far, sent)
+        far.send(sent)
+        wait_for("the program to read what was sent", lambda: far.unread_by_program() == 0)
 
         step("テキストモード, 保存...")
         program.click(TEXT_MODE_TAB)
-        target = work / "log.txt"
-        save_log(program, target)
-        data = target.read_bytes()
-        check(data in (sent, sent + HANDED_OVER),
-              f"the saved log holds the {len(sent)} bytes sent, byte for byte",
-              f"{len(data)} bytes, {data[:64].hex(' ')}")
+        attempt = 0
+
+        def saved_everything():
+            nonlocal attempt
+            attempt += 1
+            target = work / f"log{attempt}.txt"
+            save_log(program, target)
+            return target.read_bytes() == sent or None
+        # The window shows what the engine hands over on its next cycle; a
+        # save made before then holds less, so the save is made again.
+        try:
+            wait_for("a saved log equal to what was sent", saved_everything, timeout=30)
+        except Failure:
+            saved = work / f"log{attempt}.txt"
+            if not saved.exists():
+                raise
+            data = saved.read_bytes()
+            raise Failure(f"the saved log differs: {len(data)} bytes, {data[:64].hex(' ')}")
+        passed(f"the saved log holds the {len(sent)} bytes sent, byte for byte")
         subprocess.run(["import", "-window", program.window, str(screenshot)], check=True)
 
         step("AT\\r\\n, 送信")
@@ -286,9 +325,9 @@ def scenario(exe, work, preload, screenshot):
         step("終了 while monitoring, はい")
         known = program.top_windows()
         program.click(EXIT_BUTTON)
-        question = wait_for(
-            "the question", lambda: next((w for w in program.top_windows() if w not in known), None))
-        wait_for_keyboard("the question", question)
+        wait_for("the question",
+                 lambda: next((w for w in program.top_windows() if w not in known), None))
+        time.sleep(0.3)
         xdotool("key", "y")  # はい(&Y)
         wait_for("the program to end", program.ended)
         check(program.process.returncode == 0, "はい ends the program",
