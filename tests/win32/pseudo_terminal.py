@@ -9,6 +9,7 @@ import select
 import struct
 import termios
 import time
+from pathlib import Path
 
 PATIENCE_SECONDS = 60  # reached only when something has gone wrong
 END_MARKER = b"\xa5\x5a<end>\x5a\xa5"
@@ -60,6 +61,19 @@ class PseudoTerminal:
         # poll of the slave that finds nothing to read waits for that hand-over.
         select.select([self.slave], [], [], 0)
         return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
+
+    def opened_by_other_process(self):
+        """Whether a process other than this script has the slave open."""
+        own = os.getpid()
+        for fd_folder in Path("/proc").glob("[0-9]*/fd"):
+            if fd_folder.parent.name == str(own):
+                continue
+            try:
+                if any(os.readlink(fd) == self.device for fd in fd_folder.iterdir()):
+                    return True
+            except OSError:
+                continue
+        return False
 
     def raw(self):
         """Whether the program has switched the line's terminal processing off."""

@@ -24,12 +24,10 @@ import signal
 import statistics
 import subprocess
 import sys
-import termios
 import time
-import fcntl
-import struct
 from pathlib import Path
 
+from pseudo_terminal import PseudoTerminal
 from wine_ports import map_com_ports
 
 PORT = 9
@@ -122,53 +120,6 @@ class Display:
     def close(self):
         self.server.terminate()
         self.server.wait()
-
-
-class FarEnd:
-    """The pseudo-terminal's master side; the slave is COM9 of the prefix."""
-
-    def __init__(self):
-        self.master, self.slave = os.openpty()
-        self.device = os.ttyname(self.slave)
-        # A Windows port starts without XON/XOFF; Wine reads the mode from the
-        # tty, and Linux starts a tty with it, which would take 0x11 and 0x13
-        # from the line as flow control.
-        attributes = termios.tcgetattr(self.slave)
-        attributes[0] &= ~(termios.IXON | termios.IXOFF)
-        termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
-
-    def opened_by_other_process(self):
-        own = os.getpid()
-        for fd_folder in Path("/proc").glob("[0-9]*/fd"):
-            if fd_folder.parent.name == str(own):
-                continue
-            try:
-                if any(os.readlink(fd) == self.device for fd in fd_folder.iterdir()):
-                    return True
-            except OSError:
-                continue
-        return False
-
-    def raw(self):
-        lflag = termios.tcgetattr(self.slave)[3]
-        return not lflag & (termios.ICANON | termios.ECHO)
-
-    def unread_by_program(self):
-        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
-
-    def send(self, data):
-        os.write(self.master, data)
-
-    def read(self, count):
-        data = b""
-        deadline = time.monotonic() + TIMEOUT
-        os.set_blocking(self.master, False)
-        while len(data) < count and time.monotonic() < deadline:
-            try:
-                data += os.read(self.master, count - len(data))
-            except BlockingIOError:
-                time.sleep(0.05)
-        return data
 
 
 class Program:
@@ -276,7 +227,7 @@ def save_log(program, target):
 
 
 def scenario(exe, work, preload, screenshot):
-    far = FarEnd()
+    far = PseudoTerminal()
     map_com_ports([f"COM{PORT}"], far.device)
     folder = install_program(exe, work)
     program = Program(folder / "Tarvik.exe", preload)
