@@ -7,18 +7,13 @@
 # file is written last) is left as it is. The hash covers the patches in
 # packaging/qt too, so a changed patch builds a new Qt.
 #
-# Prints the Qt install folder on its last line of output. With --if-built it
-# builds nothing: it prints the folder when it is complete, else fails.
+# Prints the Qt install folder on its last line of output.
 # Environment: TARVIK_QT_CACHE (default /var/cache/tarvik), TARVIK_QT_JOBS
 # (default: number of cores).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-only_if_built=false
-case "${1:-}" in
-  "") bash "$repo/scripts/install-deps.sh" --windows >&2 ;;
-  --if-built) only_if_built=true ;;
-  *) echo "usage: $0 [--if-built]" >&2; exit 2 ;;
-esac
+[ $# -eq 0 ] || { echo "usage: $0" >&2; exit 2; }
+bash "$repo/scripts/install-deps.sh" --windows >&2
 
 cache=${TARVIK_QT_CACHE:-/var/cache/tarvik}
 jobs=${TARVIK_QT_JOBS:-$(nproc)}
@@ -53,7 +48,6 @@ options=(
 
 debian_version=$(apt-cache showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -n1)
 if [ -z "$debian_version" ]; then
-  $only_if_built && exit 1
   echo "apt knows no source package qt6-base (is there a deb-src entry?)" >&2
   exit 1
 fi
@@ -70,7 +64,6 @@ if [ -e "$stamp" ]; then
   echo "$prefix"
   exit 0
 fi
-$only_if_built && exit 1
 
 # The work folder is kept after a failure, so that a second run resumes the
 # build where it stopped; it is removed once the install is complete.
