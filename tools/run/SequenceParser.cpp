@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/codepage/Cp932.h"
+#include "platform/codepage/TextEncoding.h"
 #include "platform/comm/CommConstants.h"
 #include "sendtext/SendText.h"
 
@@ -185,27 +186,7 @@ bool IsSetting(std::string_view command) {
 // Checked on every line, comments included, so that a file in another
 // encoding is refused at its first bad line rather than sent as garbage.
 bool IsValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80         ? 1
-                                   : (lead >> 5) == 6  ? 2
-                                   : (lead >> 4) == 14 ? 3
-                                   : (lead >> 3) == 30 ? 4
-                                                       : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
+    return EncodeText(TextEncoding::Utf8, text).has_value();
 }
 
 class Parser {
