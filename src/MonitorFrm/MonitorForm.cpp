@@ -107,6 +107,8 @@ void TMonitorForm::ConnectHandlers() {
     OnClick(SaveButton, [this](QObject*) { SaveButtonClick(); });
     connect(TabControl, &QTabBar::currentChanged, this,
             [this] { Guarded([this] { TabControlChange(); }); });
+    connect(IdleGapEdit, &TCSpinEdit::ValueTextChanged, this,
+            [this] { Guarded([this] { IdleGapChange(); }); });
     connect(PortEdit, &TCSpinEdit::ValueTextChanged, this, [this] { UpdatePortDevice(); });
     if (qApp) {
         connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -163,6 +165,9 @@ LRESULT TMonitorForm::Dispatch(const TMessage& message) {
                 break;
             case WM_COMM_RECEIVED:
                 WMCommReceived(message);
+                break;
+            case WM_COMM_EVENT:
+                WMCommEvent(message);
                 break;
             default:
                 break;

@@ -6,6 +6,7 @@
 
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/MonitorForm.h"
+#include "loglayout/TimelineRows.h"
 #include "platform/profile/IniFile.h"
 
 namespace tarvik {
@@ -15,6 +16,8 @@ namespace {
 constexpr const char* kDevice = "Device";
 constexpr const char* kMemory = "Memory";
 constexpr std::array<const char*, 4> kMemoryKeys{"Memory1", "Memory2", "Memory3", "Memory4"};
+constexpr const char* kTimeline = "Timeline";
+constexpr const char* kIdleGap = "IdleGap";
 
 // A position outside the list leaves it without a selection.
 void SelectPosition(QComboBox* list, int position) {
@@ -37,6 +40,9 @@ void TMonitorForm::LoadSettings(const std::filesystem::path& path) {
     for (std::size_t i = 0; i < FMemories.size(); ++i) {
         FMemories[i] = ini.ReadString(kMemory, kMemoryKeys[i], "");
     }
+    idleGapStored_ = !ini.ReadString(kTimeline, kIdleGap, "").empty();
+    IdleGapEdit->SetValue(ini.ReadInteger(kTimeline, kIdleGap, kIdleGapDefaultMs));
+    IdleGapChange();
 }
 
 void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
@@ -52,6 +58,10 @@ void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
     ini.WriteInteger(kDevice, "DTRControl", DTRCombo->currentIndex());
     for (std::size_t i = 0; i < FMemories.size(); ++i) {
         ini.WriteString(kMemory, kMemoryKeys[i], FMemories[i]);
+    }
+    // A file that never had an idle gap gets one only when it is not the default.
+    if (idleGapStored_ || IdleGapEdit->BoundedValue() != kIdleGapDefaultMs) {
+        ini.WriteInteger(kTimeline, kIdleGap, IdleGapEdit->BoundedValue());
     }
     ini.UpdateFile();
 }

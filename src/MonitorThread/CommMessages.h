@@ -1,6 +1,6 @@
 #pragma once
 
-// The four messages between the window and the engine, their command codes
+// The messages between the window and the engine, their command codes
 // and payloads.
 //
 //   WM_COMM_COMMAND  window -> engine, posted: wParam command code, lParam argument
@@ -8,6 +8,7 @@
 //   WM_COMM_STATUS   engine -> window, sent:   const comm::COMSTAT* or 0,
 //                                              const char* (CP932, zero-terminated) or 0
 //   WM_COMM_RECEIVED engine -> window, sent:   0, const ReceivedChunk*
+//   WM_COMM_EVENT    engine -> window, sent:   0, const TimelineEvent*
 //
 // A write request (argument of COMM_CMD_WRITE) is a WriteRequest* made with
 // new; ownership passes to the engine with a successful post. Sent payloads
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "logformat/TimelineEvent.h"
+#include "platform/comm/ArrivalTimes.h"
 #include "platform/messaging/Message.h"
 
 namespace tarvik {
@@ -24,6 +27,7 @@ inline constexpr UINT WM_COMM_COMMAND = 0x8001;
 inline constexpr UINT WM_COMM_ABORTED = 0x8002;
 inline constexpr UINT WM_COMM_STATUS = 0x8003;
 inline constexpr UINT WM_COMM_RECEIVED = 0x8004;
+inline constexpr UINT WM_COMM_EVENT = 0x8005;
 
 inline constexpr WPARAM COMM_CMD_WRITE = 0;
 inline constexpr WPARAM COMM_CMD_ESCAPE = 1;
@@ -38,6 +42,9 @@ struct WriteRequest {
 
 struct ReceivedChunk {
     ByteBuffer bytes;
+    // When the bytes arrived: each mark's time holds from its offset in
+    // `bytes` to the next mark.
+    std::vector<comm::ArrivalMark> arrivals;
 };
 
 }  // namespace tarvik

@@ -146,11 +146,15 @@ bool TMonitorThread::ConfigurePort(comm::CommPort& port) {
 
 void TMonitorThread::RunCycles(comm::CommPort& port) {
     MonitorCycle cycle(port);
+    cycle.Record(EventKind::Status, Texts().monitoringStarted);
     while (!Terminated()) {
         FEnvironment.sleep(kCyclePause);
         RunCycle(cycle);
+        SendEvents(cycle);
     }
     cycle.EndPendingIo();
+    cycle.Record(EventKind::Status, Texts().monitoringStopped);
+    SendEvents(cycle);
 }
 
 void TMonitorThread::RunCycle(MonitorCycle& cycle) {
@@ -159,7 +163,8 @@ void TMonitorThread::RunCycle(MonitorCycle& cycle) {
     // Without a line status this cycle does not read: a read sized from a
     // stale count could take bytes the driver no longer holds.
     if (!cycle.ClearCommError()) return ReportFailure(cycle);
-    AppendCommErrorTexts(cycle.TakeErrors());
+    AppendCommErrorTexts(cycle, cycle.TakeErrors());
+    FLastFailure.clear();
     SendStatus(&cycle.Status(), FStatusText.empty() ? nullptr : FStatusText.c_str());
     switch (cycle.CheckWait()) {
         case MonitorCycle::WaitResult::Pending:
@@ -176,7 +181,8 @@ void TMonitorThread::RunCycle(MonitorCycle& cycle) {
         case MonitorCycle::WaitResult::Failed:
             // Reported, and the wait is issued again next cycle, so reception
             // does not stop for the rest of the run.
-            return ReportSystemError();
+            ReportSystemError();
+            return RecordFailure(cycle);
         case MonitorCycle::WaitResult::Completed:
             SendReceived(cycle.ReadChunk());
             return;
@@ -200,6 +206,15 @@ void TMonitorThread::ReportFailure(MonitorCycle& cycle) {
     comm::SetLastError(failure);
     FormatSystemError(FStatusText);
     SendStatus(&cycle.Status(), FStatusText.c_str());
+    RecordFailure(cycle);
+}
+
+// A failure that repeats cycle after cycle is one row on the timeline, until
+// a cycle succeeds again.
+void TMonitorThread::RecordFailure(MonitorCycle& cycle) {
+    if (FStatusText.empty() || FStatusText == FLastFailure) return;
+    FLastFailure = FStatusText;
+    cycle.Record(EventKind::Error, FStatusText);
 }
 
 void TMonitorThread::ReportSystemError() {
@@ -214,10 +229,12 @@ bool TMonitorThread::FormatSystemError(std::string& text) {
     return true;
 }
 
-void TMonitorThread::AppendCommErrorTexts(comm::DWORD errors) {
+void TMonitorThread::AppendCommErrorTexts(MonitorCycle& cycle, comm::DWORD errors) {
     FStatusText.clear();
     for (const LineErrorText& entry : Texts().lineErrors) {
-        if ((errors & entry.bit) != 0) FStatusText += entry.text;
+        if ((errors & entry.bit) == 0) continue;
+        FStatusText += entry.text;
+        cycle.Record(EventKind::Error, entry.text);
     }
 }
 
@@ -230,6 +247,14 @@ void TMonitorThread::SendStatus(const comm::COMSTAT* status, const char* text) {
 void TMonitorThread::SendReceived(const ReceivedChunk& chunk) {
     if (!FWindow) return;
     FWindow->SendMessageA(WM_COMM_RECEIVED, 0, reinterpret_cast<LPARAM>(&chunk));
+}
+
+void TMonitorThread::SendEvents(MonitorCycle& cycle) {
+    const std::vector<TimelineEvent> events = cycle.TakeEvents();
+    if (!FWindow) return;
+    for (const TimelineEvent& event : events) {
+        FWindow->SendMessageA(WM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&event));
+    }
 }
 
 void TMonitorThread::SendAborted() {

@@ -81,15 +81,18 @@ class TMonitorThread {
     void ReportFailure(MonitorCycle& cycle);
     void ReportSystemError();
     static bool FormatSystemError(std::string& text);
-    void AppendCommErrorTexts(comm::DWORD errors);
+    void RecordFailure(MonitorCycle& cycle);
+    void AppendCommErrorTexts(MonitorCycle& cycle, comm::DWORD errors);
     void SendStatus(const comm::COMSTAT* status, const char* text);
     void SendReceived(const ReceivedChunk& chunk);
+    void SendEvents(MonitorCycle& cycle);
     void SendAborted();
 
     int FPortNumber;
     LineSettings FSettings;
     WindowHandle FWindow;
     std::string FStatusText;
+    std::string FLastFailure;  // the failure text last put on the timeline
 
     EngineEnvironment FEnvironment;
     ThreadMessageQueue FQueue;
