@@ -44,7 +44,7 @@ struct ReceivedChunk {
     ByteBuffer bytes;
     // When the bytes arrived: each mark's time holds from its offset in
     // `bytes` to the next mark.
-    std::vector<comm::ArrivalMark> arrivals;
+    std::vector<comm::ArrivalMark> arrivals = {};
 };
 
 }  // namespace tarvik

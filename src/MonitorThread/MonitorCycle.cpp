@@ -80,11 +80,13 @@ void MonitorCycle::AdvanceWrites() {
 
 void MonitorCycle::StartWrite() {
     const ByteBuffer& bytes = writes_.front()->bytes;
-    Record(EventKind::Sent, {}, bytes);
+    // Stamped when handed over; shown as sent only once the port took it.
+    const comm::TimeStamp started = port_.Now();
     DWORD transferred = 0;
     if (port_.WriteFile(bytes.data(), static_cast<DWORD>(bytes.size()), transferred,
                         writeRecord_) ||
         comm::GetLastError() == comm::ERROR_IO_PENDING) {
+        events_.push_back({started, EventKind::Sent, {}, bytes});
         writeInFlight_ = true;
     } else {
         Record(EventKind::Error, WithReason(Texts().writeRefused));

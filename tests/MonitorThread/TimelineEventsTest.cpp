@@ -87,44 +87,35 @@ TEST_F(EngineTest, CommandsAndWritesAreRecordedInTheOrderCarriedOutWithTheLineTi
     for (std::size_t i = 1; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].time, kT0);
 }
 
-TEST_F(EngineTest, RefusedAndCutShortWritesAreRecordedAsSuch) {
-    struct Case {
-        const char* name;
-        std::function<void()> act;
-        std::vector<Row> expected;
+TEST_F(EngineTest, ARefusedWriteIsAnErrorRowAndNoSentRow) {
+    StartCycling();
+    line.FailCall(Call::WriteFile, 5, "Access is denied.\r\n");
+    ASSERT_TRUE(PostWrite(Bytes("X")));
+    stepper.Run(1);
+    line.ClearFailure(Call::WriteFile);
+
+    const std::vector<Row> expected{
+        {EventKind::Error, Cp932("送信できません（Access is denied.）"), {}}};
+    EXPECT_EQ(RowsAfterStart(window->Events()), expected);
+}
+
+TEST_F(EngineTest, AWriteCutShortByAPurgeAndTheQueuedOnesDroppedAreRecorded) {
+    StartCycling();
+    line.HoldWrites(true);
+    ASSERT_TRUE(PostWrite(Bytes("AB")));
+    ASSERT_TRUE(PostWrite(Bytes("CDE")));
+    stepper.Run(1);
+    ASSERT_TRUE(Post(COMM_CMD_PURGE, comm::PURGE_TXABORT | comm::PURGE_TXCLEAR));
+    stepper.Run(1);
+    line.HoldWrites(false);
+
+    const std::vector<Row> expected{
+        {EventKind::Sent, "", Bytes("AB")},
+        Control(Cp932("クリア: 送信中止, 送信バッファ")),
+        Control(Cp932("送信待ちのデータを破棄しました: 3 バイト")),
+        Control(Cp932("送信が途中で終わりました: 送信済み 0 / 2 バイト")),
     };
-    const std::vector<Case> cases{
-        {"refused",
-         [this] {
-             line.FailCall(Call::WriteFile, 5, "Access is denied.\r\n");
-             ASSERT_TRUE(PostWrite(Bytes("X")));
-             stepper.Run(1);
-         },
-         {{EventKind::Error, Cp932("送信できません（Access is denied.）"), {}}}},
-        {"purged while pending, with one queued behind it",
-         [this] {
-             line.HoldWrites(true);
-             ASSERT_TRUE(PostWrite(Bytes("AB")));
-             ASSERT_TRUE(PostWrite(Bytes("CDE")));
-             stepper.Run(1);
-             ASSERT_TRUE(Post(COMM_CMD_PURGE, comm::PURGE_TXABORT | comm::PURGE_TXCLEAR));
-             stepper.Run(1);
-         },
-         {{EventKind::Sent, "", Bytes("AB")},
-          Control(Cp932("クリア: 送信中止, 送信バッファ")),
-          Control(Cp932("送信待ちのデータを破棄しました: 3 バイト")),
-          Control(Cp932("送信が途中で終わりました: 送信済み 0 / 2 バイト"))}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        window = std::make_shared<RecordingWindow>();
-        StartCycling();
-        c.act();
-        EXPECT_EQ(RowsAfterStart(window->Events()), c.expected);
-        Stop();
-        line.ClearFailure(Call::WriteFile);
-        line.HoldWrites(false);
-    }
+    EXPECT_EQ(RowsAfterStart(window->Events()), expected);
 }
 
 TEST_F(EngineTest, LineErrorsAndHoldChangesAreRecordedAsTheCycleSeesThem) {
