@@ -8,6 +8,7 @@
 
 #include "PortSteps.h"
 #include "PseudoTerminal.h"
+#include "platform/comm/CommConstants.h"
 #include "platform/comm/posix/TtyPort.h"
 
 namespace tarvik::comm::testing {
