@@ -1,6 +1,7 @@
 // The receive log: chunks from the engine, the three renderings, clearing
 // and saving.
 
+#include <QLabel>
 #include <QTabBar>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
