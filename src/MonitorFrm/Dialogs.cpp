@@ -34,20 +34,39 @@ bool TQtDialogs::ShowMessage(QWidget* parent, MessageKind kind, const QString& t
     return !question || answer == QMessageBox::Yes;
 }
 
-std::optional<QString> TQtDialogs::ChooseSaveFile(QWidget* parent) {
+namespace {
+
+std::optional<QString> RunSaveDialog(QWidget* parent, const QStringList& filters) {
     QFileDialog dialog(parent);
     dialog.setObjectName("SaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(
-        {QString::fromUtf8("テキストファイル (*.txt)"), QString::fromUtf8("すべてのファイル (*)")});
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix("txt");
+    // The suffix follows the chosen filter, so a CSV is named .csv.
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(filter.contains(QStringLiteral("*.csv")) ? "csv" : "txt");
+        });
     dialog.setSizeGripEnabled(true);
     // Qt's own dialog asks before an existing file is replaced, refuses a
     // folder that does not exist and adds nothing to a list of recent files.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
+std::optional<QString> TQtDialogs::ChooseSaveFile(QWidget* parent) {
+    return RunSaveDialog(parent, {QString::fromUtf8("テキストファイル (*.txt)"),
+                                  QString::fromUtf8("すべてのファイル (*)")});
+}
+
+std::optional<QString> TQtDialogs::ChooseTimelineFile(QWidget* parent) {
+    return RunSaveDialog(parent, {QString::fromUtf8("テキストファイル (*.txt)"),
+                                  QString::fromUtf8("CSV ファイル (*.csv)"),
+                                  QString::fromUtf8("すべてのファイル (*)")});
 }
 
 std::unique_ptr<TSaveProgress> TQtDialogs::StartSaveProgress(QWidget* parent) {

@@ -41,6 +41,10 @@ class TDialogs {
     virtual bool ShowMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
     // Runs the log's save dialog; the chosen file, or nothing when cancelled.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent) = 0;
+    // Runs the timeline's save dialog, which offers CSV besides text.
+    virtual std::optional<QString> ChooseTimelineFile(QWidget* parent) {
+        return ChooseSaveFile(parent);
+    }
     // The progress of a save that starts now.
     virtual std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) = 0;
 };
@@ -50,6 +54,7 @@ class TQtDialogs : public TDialogs {
   public:
     bool ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent) override;
+    std::optional<QString> ChooseTimelineFile(QWidget* parent) override;
     std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) override;
 };
 

@@ -118,6 +118,8 @@ void TMonitorForm::ConnectHandlers() {
     OnClick(SaveButton, [this](QObject*) { SaveButtonClick(); });
     connect(TabControl, &QTabBar::currentChanged, this,
             [this] { Guarded([this] { TabControlChange(); }); });
+    connect(IdleGapEdit, &TCSpinEdit::ValueTextChanged, this,
+            [this] { Guarded([this] { IdleGapChange(); }); });
     connect(PortEdit, &TCSpinEdit::ValueTextChanged, this, [this] { UpdatePortDevice(); });
     // The label follows the system too: a dosdevices link made, changed or
     // removed, a device plugged in or out, shows within a second.

@@ -17,8 +17,8 @@
 #include "MonitorThread/LineSettings.h"
 #include "MonitorThread/MonitorThread.h"
 #include "logformat/LogFormat.h"
-#include "logformat/LogMarks.h"
 #include "logformat/ReceiveLog.h"
+#include "logformat/TimelineLog.h"
 #include "platform/profile/SettingsFolder.h"
 
 class QCheckBox;
@@ -78,7 +78,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
 
     bool Monitoring() const { return FThread != nullptr; }
     const ReceiveLog& Log() const { return FLog; }
-    const LogMarks& Marks() const { return FLogMarks; }
+    const TimelineLog& Timeline() const { return FTimeline; }
     const std::array<std::string, 4>& Memories() const { return FMemories; }
     QString StatusText() const;
     std::filesystem::path SettingsPath() const;
@@ -114,6 +114,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     QFrame* DataPanel;
     QTabBar* TabControl;
     tarvik::CommLogMemo* CommLogMemo;
+    // The timeline tab's idle gap, shown below the log while that tab is selected.
+    QLabel* IdleGapLabel;
+    TCSpinEdit* IdleGapEdit;
     QPushButton* ClearButton;
     QPushButton* SaveButton;
 
@@ -224,6 +227,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void WMCommStatus(const TMessage& message);
     void WMCommReceived(const TMessage& message);
     void WMCommEvent(const TMessage& message);
+    void IdleGapChange();
+    void ShowTimelineControls(bool shown);
+    void SaveTimelineTo(const QString& path);
     bool FromCurrentEngine(const TMessage& message) const;
 
     void AppendLogEntry();
@@ -249,7 +255,8 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     EngineOwner engines_{kEngineEndBound};
     TMonitorThread* FThread = nullptr;
     ReceiveLog FLog;
-    LogMarks FLogMarks;
+    TimelineLog FTimeline;        // arrival times and events beside FLog
+    bool idleGapStored_ = false;  // the settings file holds an idle gap
     TempFileFault shownLogFault_ = TempFileFault::None;
     std::array<std::string, 4> FMemories;
 };

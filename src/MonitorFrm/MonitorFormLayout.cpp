@@ -20,6 +20,7 @@
 #include "MonitorFrm/TabBar.h"
 #include "MonitorFrm/Tag.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
+#include "loglayout/TimelineRows.h"
 #include "sendtext/ControlTexts.h"
 
 namespace tarvik {
@@ -191,13 +192,21 @@ void TMonitorForm::BuildDataPanel() {
     TabControl->addTab(U("HEXモード"));
     TabControl->addTab(U("キャラクタモード"));
     TabControl->addTab(U("テキストモード"));
+    TabControl->addTab(U("タイムライン"));
     TabControl->setCurrentIndex(0);
 
     CommLogMemo = Place(new tarvik::CommLogMemo(DataPanel), "CommLogMemo", QRect(4, 29, 549, 314));
     CommLogMemo->setFont(FixedFont());
     CommLogMemo->setAccessibleName(U("受信ログ"));
     CommLogMemo->SetLog(&FLog);
+    CommLogMemo->SetTimeline(&FTimeline, EventTime{kIdleGapDefaultMs} * 1000);
     CommLogMemo->SetMode(dmHex);
+
+    IdleGapLabel = MakeLabel(DataPanel, "IdleGapLabel", "区切り時間(ms)", QRect(8, 323, 100, 14));
+    IdleGapEdit = Place(new TCSpinEdit(kIdleGapMinMs, kIdleGapMaxMs, kIdleGapDefaultMs, DataPanel),
+                        "IdleGapEdit", QRect(110, 319, 70, 21));
+    IdleGapLabel->setBuddy(IdleGapEdit);
+    ShowTimelineControls(false);
 
     // Placed on the tab row, at the right of the tabs.
     ClearButton = MakeButton(DataPanel, "ClearButton", "クリア", QRect(401, 4, 75, 25));

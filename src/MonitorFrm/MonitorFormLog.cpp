@@ -1,18 +1,22 @@
 // The receive log: chunks from the engine, the three renderings, clearing
 // and saving.
 
+#include <QLabel>
 #include <QTabBar>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
+#include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "MonitorThread/CommMessages.h"
 #include "logformat/LogWriter.h"
+#include "loglayout/TimelineRows.h"
+#include "loglayout/TimelineWriter.h"
 
 namespace tarvik {
 
@@ -20,17 +24,23 @@ void TMonitorForm::WMCommReceived(const TMessage& message) {
     if (!FromCurrentEngine(message)) return;
     if (message.LParam == 0) return;
     const auto* chunk = reinterpret_cast<const ReceivedChunk*>(message.LParam);
+    const std::uint64_t start = FLog.ByteCount();
     FLog.Append(std::span<const std::uint8_t>(chunk->bytes));
+    std::vector<TimeMark> marks;
+    marks.reserve(chunk->arrivals.size());
+    for (const comm::ArrivalMark& mark : chunk->arrivals) {
+        marks.push_back({start + mark.offset, mark.time});
+    }
+    FTimeline.AddArrivals(marks);
     ShowLogFault();
     AppendLogEntry();
 }
 
 void TMonitorForm::WMCommEvent(const TMessage& message) {
     if (!FromCurrentEngine(message)) return;
-    const auto kind = message.WParam == COMM_EVENT_DEVICE_LOST ? LogMarkKind::DeviceLost
-                                                               : LogMarkKind::DeviceBack;
-    const char* device = message.LParam != 0 ? reinterpret_cast<const char*>(message.LParam) : "";
-    FLogMarks.Record({FLog.ByteCount(), kind, device, std::chrono::system_clock::now()});
+    if (message.LParam == 0) return;
+    FTimeline.AddEvent(*reinterpret_cast<const TimelineEvent*>(message.LParam));
+    AppendLogEntry();
 }
 
 namespace {
@@ -69,6 +79,8 @@ TLogDisplayMode TMonitorForm::DisplayMode() const {
             return dmCharacter;
         case 2:
             return dmText;
+        case 3:
+            return dmTimeline;
         default:
             return dmHex;
     }
@@ -86,13 +98,28 @@ void TMonitorForm::RedrawLog() {
 
 void TMonitorForm::ClearLog() {
     FLog.Clear();
-    FLogMarks.Clear();
+    FTimeline.Clear();
     shownLogFault_ = TempFileFault::None;
     CommLogMemo->LogCleared();
 }
 
 void TMonitorForm::TabControlChange() {
+    ShowTimelineControls(DisplayMode() == dmTimeline);
     RedrawLog();
+}
+
+// The idle gap takes room from the log only while the timeline is shown.
+void TMonitorForm::ShowTimelineControls(bool shown) {
+    constexpr int kLogHeight = 314;
+    constexpr int kControlsHeight = 26;
+    CommLogMemo->setGeometry(4, 29, 549, shown ? kLogHeight - kControlsHeight : kLogHeight);
+    IdleGapLabel->setVisible(shown);
+    IdleGapEdit->setVisible(shown);
+}
+
+void TMonitorForm::IdleGapChange() {
+    CommLogMemo->SetTimeline(&FTimeline, EventTime{IdleGapEdit->BoundedValue()} * 1000);
+    CommLogMemo->SetMode(DisplayMode());
 }
 
 void TMonitorForm::ClearButtonClick() {
@@ -100,21 +127,33 @@ void TMonitorForm::ClearButtonClick() {
 }
 
 void TMonitorForm::SaveButtonClick() {
+    if (DisplayMode() == dmTimeline) {
+        const std::optional<QString> chosen = environment_.dialogs->ChooseTimelineFile(this);
+        if (chosen) SaveTimelineTo(*chosen);
+        return;
+    }
     const std::optional<QString> chosen = environment_.dialogs->ChooseSaveFile(this);
     if (!chosen) return;
     SaveLogTo(*chosen);
 }
 
-// Writes the rendering a piece at a time, reporting progress between pieces;
-// a cancelled save removes what it wrote and says so.
-void TMonitorForm::SaveLogTo(const QString& chosen) {
-    const std::filesystem::path path(chosen.toStdU16String());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+namespace {
+
+std::ofstream CreateSaveFile(const QString& chosen) {
+    std::ofstream file(std::filesystem::path(chosen.toStdU16String()),
+                       std::ios::binary | std::ios::trunc);
     if (!file) {
         throw std::runtime_error("ファイル " + chosen.toStdString() + " を作成できません");
     }
-    LogRenderingWriter writer(FLog, DisplayMode(), file);
-    const auto progress = environment_.dialogs->StartSaveProgress(this);
+    return file;
+}
+
+// Writes a piece at a time, reporting progress between pieces; a cancelled
+// save removes what it wrote and says so.
+template <typename Writer>
+void WriteInPieces(Writer& writer, std::ofstream& file, const QString& chosen, TDialogs& dialogs,
+                   QWidget* parent) {
+    const auto progress = dialogs.StartSaveProgress(parent);
     bool written = true;
     while (written && !writer.Done()) {
         written = writer.Step(kSaveStep);
@@ -125,15 +164,35 @@ void TMonitorForm::SaveLogTo(const QString& chosen) {
         if (written && !writer.Done() && !progress->Update(writer.Written(), done)) {
             file.close();
             std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-            environment_.dialogs->ShowMessage(
-                this, MessageKind::Information,
+            std::filesystem::remove(std::filesystem::path(chosen.toStdU16String()), ignored);
+            dialogs.ShowMessage(
+                parent, MessageKind::Information,
                 QString::fromUtf8("保存を中止しました。書きかけのファイルは削除しました"));
             return;
         }
     }
     file.close();
     if (!written || file.fail()) throw std::runtime_error("ストリームへの書き込みエラー");
+}
+
+}  // namespace
+
+void TMonitorForm::SaveLogTo(const QString& chosen) {
+    std::ofstream file = CreateSaveFile(chosen);
+    LogRenderingWriter writer(FLog, DisplayMode(), file);
+    WriteInPieces(writer, file, chosen, *environment_.dialogs, this);
+}
+
+// A name ending in .csv is saved as CSV, any other as text.
+void TMonitorForm::SaveTimelineTo(const QString& chosen) {
+    const auto format = chosen.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)
+                            ? TimelineFileFormat::Csv
+                            : TimelineFileFormat::Text;
+    std::ofstream file = CreateSaveFile(chosen);
+    const EventTime idleGap = EventTime{IdleGapEdit->BoundedValue()} * 1000;
+    TimelineWriter writer(FLog, FTimeline, idleGap, LocalUtcOffsetSeconds(WallClockNow()), format,
+                          file);
+    WriteInPieces(writer, file, chosen, *environment_.dialogs, this);
 }
 
 }  // namespace tarvik

@@ -7,6 +7,7 @@
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorThread/SettingsKeys.h"
+#include "loglayout/TimelineRows.h"
 #include "platform/profile/IniFile.h"
 
 namespace tarvik {
@@ -36,6 +37,9 @@ void TMonitorForm::LoadSettings(const std::filesystem::path& path) {
     for (std::size_t i = 0; i < FMemories.size(); ++i) {
         FMemories[i] = ini.ReadString(kMemory, kMemoryKeys[i], "");
     }
+    idleGapStored_ = !ini.ReadString(kTimeline, kIdleGap, "").empty();
+    IdleGapEdit->SetValue(ini.ReadInteger(kTimeline, kIdleGap, kIdleGapDefaultMs));
+    IdleGapChange();
 }
 
 void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
@@ -51,6 +55,10 @@ void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
     ini.WriteInteger(kDevice, kDtrControl, DTRCombo->currentIndex());
     for (std::size_t i = 0; i < FMemories.size(); ++i) {
         ini.WriteString(kMemory, kMemoryKeys[i], FMemories[i]);
+    }
+    // A file that never had an idle gap gets one only when it is not the default.
+    if (idleGapStored_ || IdleGapEdit->BoundedValue() != kIdleGapDefaultMs) {
+        ini.WriteInteger(kTimeline, kIdleGap, IdleGapEdit->BoundedValue());
     }
     ini.UpdateFile();
 }

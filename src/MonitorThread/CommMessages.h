@@ -8,8 +8,7 @@
 //   WM_COMM_STATUS   engine -> window, sent:   const comm::COMSTAT* or 0,
 //                                              const char* (CP932, zero-terminated) or 0
 //   WM_COMM_RECEIVED engine -> window, sent:   0, const ReceivedChunk*
-//   WM_COMM_EVENT    engine -> window, sent:   line event code,
-//                                              const char* (CP932, zero-terminated)
+//   WM_COMM_EVENT    engine -> window, sent:   0, const TimelineEvent*
 //
 // A write request (argument of COMM_CMD_WRITE) is a WriteRequest* made with
 // new; ownership passes to the engine with a successful post. Sent payloads
@@ -18,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "logformat/TimelineEvent.h"
+#include "platform/comm/ArrivalTimes.h"
 #include "platform/messaging/Message.h"
 
 namespace tarvik {
@@ -32,11 +33,6 @@ inline constexpr WPARAM COMM_CMD_WRITE = 0;
 inline constexpr WPARAM COMM_CMD_ESCAPE = 1;
 inline constexpr WPARAM COMM_CMD_PURGE = 2;
 
-// Events of the line that are recorded with the log where they happened
-// (between the chunks received before and after), with the device's name.
-inline constexpr WPARAM COMM_EVENT_DEVICE_LOST = 1;
-inline constexpr WPARAM COMM_EVENT_DEVICE_BACK = 2;
-
 // A counted byte buffer; every value 0x00 to 0xFF is data.
 using ByteBuffer = std::vector<std::uint8_t>;
 
@@ -46,6 +42,9 @@ struct WriteRequest {
 
 struct ReceivedChunk {
     ByteBuffer bytes;
+    // When the bytes arrived: each mark's time holds from its offset in
+    // `bytes` to the next mark.
+    std::vector<comm::ArrivalMark> arrivals = {};
 };
 
 }  // namespace tarvik

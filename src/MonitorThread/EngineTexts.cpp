@@ -45,6 +45,20 @@ EngineTexts ConvertAll() {
             {CE_DNS, Convert("パラレルデバイスが選択されていません")},
             {CE_PTO, Convert("パラレルデバイス上でタイムアウトになりました")},
         }},
+        .monitoringStarted = Convert("監視開始"),
+        .monitoringStopped = Convert("監視終了"),
+        .failed = Convert("に失敗しました"),
+        .purge = Convert("クリア"),
+        .purgeParts = {Convert("送信中止"), Convert("受信中止"), Convert("送信バッファ"),
+                       Convert("受信バッファ")},
+        .writeRefused = Convert("送信できません"),
+        .writeEnded = Convert("送信が途中で終わりました: 送信済み "),
+        .queuedDropped = Convert("送信待ちのデータを破棄しました: "),
+        .bytesUnit = Convert(" バイト"),
+        .holdNames = {Convert("CTS 待ち"), Convert("DSR 待ち"), Convert("RLSD 待ち"),
+                      Convert("XOFF 受信待ち"), Convert("XOFF 送信済み")},
+        .holdOn = Convert(" 開始"),
+        .holdOff = Convert(" 解除"),
     };
 }
 

@@ -28,6 +28,20 @@ struct EngineTexts {
     std::string otherDevice;
     // In the order the bits of the error word are tested.
     std::array<LineErrorText, 11> lineErrors;
+
+    // The timeline's texts for what the engine does and sees.
+    std::string monitoringStarted;
+    std::string monitoringStopped;
+    std::string failed;                     // follows a command's name: "...に失敗しました"
+    std::string purge;                      // "クリア", followed by what was purged
+    std::array<std::string, 4> purgeParts;  // PURGE_TXABORT, RXABORT, TXCLEAR, RXCLEAR
+    std::string writeRefused;
+    std::string writeEnded;     // followed by "<written> / <requested>"
+    std::string queuedDropped;  // followed by the byte count
+    std::string bytesUnit;
+    std::array<std::string, 5> holdNames;  // in the order of the hold-flag bits
+    std::string holdOn;
+    std::string holdOff;
 };
 
 // Converted on first use; throws std::logic_error if a text has no CP932 form.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "MonitorThread/EngineEvents.h"
+#include "MonitorThread/EngineTexts.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "platform/memory/FreeMemory.h"
@@ -40,12 +42,16 @@ void MonitorCycle::CarryOut(const ThreadMessage& command) {
             AdvanceWrites();
             return;
         }
-        case COMM_CMD_ESCAPE:
-            port_.EscapeCommFunction(static_cast<DWORD>(command.lParam));
+        case COMM_CMD_ESCAPE: {
+            const auto function = static_cast<DWORD>(command.lParam);
+            const bool done = port_.EscapeCommFunction(function);
+            RecordCommand(done, EscapeText(function));
             return;
+        }
         case COMM_CMD_PURGE: {
             const auto flags = static_cast<DWORD>(command.lParam);
-            port_.PurgeComm(flags);
+            const bool done = port_.PurgeComm(flags);
+            RecordCommand(done, PurgeText(flags));
             // The writes queued behind the one under way count as issued:
             // a transmit abort ends them too, unsent.
             if ((flags & comm::PURGE_TXABORT) != 0) DropQueuedWrites();
@@ -63,11 +69,10 @@ void MonitorCycle::AdvanceWrites() {
             continue;
         }
         DWORD transferred = 0;
-        if (!port_.GetOverlappedResult(writeRecord_, transferred, false) &&
-            comm::GetLastError() == comm::ERROR_IO_INCOMPLETE) {
-            return;
-        }
+        const bool sent = port_.GetOverlappedResult(writeRecord_, transferred, false);
+        if (!sent && comm::GetLastError() == comm::ERROR_IO_INCOMPLETE) return;
         // Sent, aborted or failed: the write has ended and its bytes are free.
+        RecordWriteEnd(sent, transferred, writes_.front()->bytes.size());
         writeInFlight_ = false;
         writes_.pop_front();
     }
@@ -75,18 +80,49 @@ void MonitorCycle::AdvanceWrites() {
 
 void MonitorCycle::StartWrite() {
     const ByteBuffer& bytes = writes_.front()->bytes;
+    // Stamped when handed over; shown as sent only once the port took it.
+    const comm::TimeStamp started = port_.Now();
     DWORD transferred = 0;
     if (port_.WriteFile(bytes.data(), static_cast<DWORD>(bytes.size()), transferred,
                         writeRecord_) ||
         comm::GetLastError() == comm::ERROR_IO_PENDING) {
+        events_.push_back({started, EventKind::Sent, {}, bytes});
         writeInFlight_ = true;
     } else {
+        Record(EventKind::Error, WithReason(Texts().writeRefused));
         writes_.pop_front();
     }
 }
 
+// A command that failed shows with the port layer's reason.
+void MonitorCycle::RecordCommand(bool done, const std::string& name) {
+    if (done) return Record(EventKind::Control, name);
+    Record(EventKind::Error, WithReason(name + Texts().failed));
+}
+
+// A write that sent all its bytes needs no second row; one cut short by a
+// purge is a control event, one that failed an error.
+void MonitorCycle::RecordWriteEnd(bool sent, DWORD transferred, std::size_t requested) {
+    if (sent && transferred >= requested) return;
+    const bool aborted = !sent && comm::GetLastError() == comm::ERROR_OPERATION_ABORTED;
+    std::string text = WriteEndedText(transferred, requested);
+    if (!sent && !aborted) text = WithReason(text);
+    Record(aborted ? EventKind::Control : EventKind::Error, std::move(text));
+}
+
+void MonitorCycle::Record(EventKind kind, std::string text, ByteBuffer bytes) {
+    events_.push_back({port_.Now(), kind, std::move(text), std::move(bytes)});
+}
+
+std::vector<TimelineEvent> MonitorCycle::TakeEvents() {
+    return std::exchange(events_, {});
+}
+
 void MonitorCycle::DropQueuedWrites() {
     const auto keep = writeInFlight_ ? 1 : 0;
+    if (writes_.size() > static_cast<std::size_t>(keep)) {
+        Record(EventKind::Control, QueuedDroppedText(QueuedWriteBytes()));
+    }
     writes_.erase(writes_.begin() + keep, writes_.end());
 }
 
@@ -99,6 +135,11 @@ bool MonitorCycle::ClearCommError() {
     }
     errors_ |= errors;
     status_ = status;
+    const DWORD holds = comm::HoldFlags(status);
+    for (std::string& text : HoldChangeTexts(holdFlags_, holds)) {
+        Record(EventKind::Status, std::move(text));
+    }
+    holdFlags_ = holds;
     const DWORD queued = QueuedWriteBytes();
     status_.cbOutQue = std::min<DWORD>(status_.cbOutQue, comm::MAXDWORD - queued) + queued;
     return true;
@@ -140,6 +181,7 @@ const ReceivedChunk& MonitorCycle::ReadChunk() {
         port_.GetOverlappedResult(readRecord_, transferred, true);
     }
     chunk_.bytes.resize(std::min(transferred, count));
+    port_.TakeArrivalTimes(static_cast<DWORD>(chunk_.bytes.size()), chunk_.arrivals);
     receivedSinceQuiet_ += chunk_.bytes.size();
     return chunk_;
 }

@@ -7,8 +7,11 @@
 
 #include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "MonitorThread/CommMessages.h"
+#include "logformat/TimelineEvent.h"
 #include "platform/comm/CommPort.h"
 #include "platform/messaging/Message.h"
 
@@ -55,12 +58,19 @@ class MonitorCycle {
     void NothingReceived();
     std::size_t ChunkCapacity() const { return chunk_.bytes.capacity(); }
 
+    // Notes an event for the timeline, stamped now on the port's clock.
+    void Record(EventKind kind, std::string text, ByteBuffer bytes = {});
+    // The events noted since the last call, oldest first.
+    std::vector<TimelineEvent> TakeEvents();
+
     // Cancels the wait and the write under way and waits until both have
     // ended; write requests not yet sent are released unsent.
     void EndPendingIo();
 
   private:
     void StartWrite();
+    void RecordCommand(bool done, const std::string& name);
+    void RecordWriteEnd(bool sent, comm::DWORD transferred, std::size_t requested);
     void DropQueuedWrites();
     comm::DWORD QueuedWriteBytes() const;
 
@@ -78,6 +88,8 @@ class MonitorCycle {
     std::uint64_t receivedSinceQuiet_ = 0;
     comm::DWORD errors_ = 0;
     comm::COMSTAT status_;
+    comm::DWORD holdFlags_ = 0;  // as the last line status showed them
+    std::vector<TimelineEvent> events_;
 };
 
 }  // namespace tarvik

@@ -136,6 +136,7 @@ void TMonitorThread::Execute() {
             FIdentity = FEnvironment.identifyPort(portName);
         }
         if (!ConfigurePort(comm.Port())) return;
+        SendEvent({comm.Port().Now(), EventKind::Status, Texts().monitoringStarted});
         // Monitoring never ends on its own: a device that goes away is
         // waited for, and the port opened again once it is back.
         while (!Terminated()) {
@@ -145,6 +146,8 @@ void TMonitorThread::Execute() {
                 AwaitReturn(comm);
             }
         }
+        const comm::TimeStamp stopped = comm.IsOpen() ? comm.Port().Now() : FClock.Now();
+        SendEvent({stopped, EventKind::Status, Texts().monitoringStopped});
     } catch (...) {
         // Anything else (memory exhausted, a failing platform call that
         // throws) ends the engine the way a failed start does, so the window
@@ -175,8 +178,10 @@ void TMonitorThread::RunCycles(OverlappedComm& comm) {
         while (!Terminated() && !FDeviceGone) {
             FEnvironment.sleep(kCyclePause);
             RunCycle(cycle);
+            SendEvents(cycle);
         }
         cycle.EndPendingIo();
+        SendEvents(cycle);
     }
     if (FDeviceGone) comm.Close();
 }
@@ -201,7 +206,6 @@ void TMonitorThread::AwaitReturn(OverlappedComm& comm) {
                 return SendAwayStatus(WithDetail(Texts().deviceRemoved, FIdentity->text));
             }
             FDeviceGone = false;
-            RecordLineEvent(COMM_EVENT_DEVICE_BACK, NameText(search.found));
             return SendAwayStatus(WithDetail(Texts().reconnected, search.found));
     }
 }
@@ -229,6 +233,8 @@ bool TMonitorThread::Reconnect(OverlappedComm& comm) {
 }
 
 void TMonitorThread::SendAwayStatus(const std::string& text) {
+    // Each new text is one row on the timeline, not one per cycle.
+    if (text != FStatusText) SendEvent({FClock.Now(), EventKind::Status, text});
     FStatusText = text;
     const comm::COMSTAT empty{};
     SendStatus(&empty, FStatusText.c_str());
@@ -240,7 +246,8 @@ void TMonitorThread::RunCycle(MonitorCycle& cycle) {
     // Without a line status this cycle does not read: a read sized from a
     // stale count could take bytes the driver no longer holds.
     if (!cycle.ClearCommError()) return ReportFailure(cycle);
-    AppendCommErrorTexts(cycle.TakeErrors());
+    AppendCommErrorTexts(cycle, cycle.TakeErrors());
+    FLastFailure.clear();
     const bool holderWarned = !FHolderWarning.empty();
     LookForOtherHolder();
     FStatusText += FHolderWarning;
@@ -264,7 +271,8 @@ void TMonitorThread::RunCycle(MonitorCycle& cycle) {
         case MonitorCycle::WaitResult::Failed:
             // Reported, and the wait is issued again next cycle, so reception
             // does not stop for the rest of the run.
-            return ReportSystemError();
+            ReportSystemError();
+            return RecordFailure(cycle);
         case MonitorCycle::WaitResult::Completed:
             SendReceived(cycle.ReadChunk());
             return;
@@ -289,12 +297,20 @@ void TMonitorThread::ReportFailure(MonitorCycle& cycle) {
     const comm::SystemError failure = comm::LastError();
     cycle.ClearCommError();
     if (NoticeDeviceGone(failure)) {
-        RecordLineEvent(COMM_EVENT_DEVICE_LOST, NameText(FIdentity->text));
         return SendAwayStatus(WithDetail(Texts().deviceRemoved, FIdentity->text));
     }
     comm::SetLastError(failure);
     FormatSystemError(FStatusText);
     SendStatus(&cycle.Status(), FStatusText.c_str());
+    RecordFailure(cycle);
+}
+
+// A failure that repeats cycle after cycle is one row on the timeline, until
+// a cycle succeeds again.
+void TMonitorThread::RecordFailure(MonitorCycle& cycle) {
+    if (FStatusText.empty() || FStatusText == FLastFailure) return;
+    FLastFailure = FStatusText;
+    cycle.Record(EventKind::Error, FStatusText);
 }
 
 // A device that has gone, once everything it sent before has been read
@@ -326,10 +342,12 @@ void TMonitorThread::LookForOtherHolder() {
     FHolderWarning = holder ? OtherHolderText(FIdentity->text, *holder) : std::string();
 }
 
-void TMonitorThread::AppendCommErrorTexts(comm::DWORD errors) {
+void TMonitorThread::AppendCommErrorTexts(MonitorCycle& cycle, comm::DWORD errors) {
     FStatusText.clear();
     for (const LineErrorText& entry : Texts().lineErrors) {
-        if ((errors & entry.bit) != 0) FStatusText += entry.text;
+        if ((errors & entry.bit) == 0) continue;
+        FStatusText += entry.text;
+        cycle.Record(EventKind::Error, entry.text);
     }
 }
 
@@ -344,11 +362,13 @@ void TMonitorThread::SendReceived(const ReceivedChunk& chunk) {
     FWindow->SendMessageA(WM_COMM_RECEIVED, 0, reinterpret_cast<LPARAM>(&chunk));
 }
 
-// Recorded with the log by the window: where in the received bytes the
-// event happened, and when.
-void TMonitorThread::RecordLineEvent(WPARAM event, const std::string& text) {
+void TMonitorThread::SendEvents(MonitorCycle& cycle) {
+    for (const TimelineEvent& event : cycle.TakeEvents()) SendEvent(event);
+}
+
+void TMonitorThread::SendEvent(const TimelineEvent& event) {
     if (!FWindow) return;
-    FWindow->SendMessageA(WM_COMM_EVENT, event, reinterpret_cast<LPARAM>(text.c_str()));
+    FWindow->SendMessageA(WM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&event));
 }
 
 void TMonitorThread::SendAborted() {

@@ -18,6 +18,7 @@
 #include "MonitorThread/LineControlMemory.h"
 #include "MonitorThread/LineSettings.h"
 #include "MonitorThread/PortClaims.h"
+#include "logformat/TimelineEvent.h"
 #include "platform/comm/CommPort.h"
 #include "platform/comm/SystemError.h"
 #include "platform/messaging/Message.h"
@@ -106,11 +107,13 @@ class TMonitorThread {
     void LookForOtherHolder();
     void ReportSystemError();
     static bool FormatSystemError(std::string& text);
-    void AppendCommErrorTexts(comm::DWORD errors);
+    void RecordFailure(MonitorCycle& cycle);
+    void AppendCommErrorTexts(MonitorCycle& cycle, comm::DWORD errors);
     void SendStatus(const comm::COMSTAT* status, const char* text);
     void SendReceived(const ReceivedChunk& chunk);
+    void SendEvents(MonitorCycle& cycle);
+    void SendEvent(const TimelineEvent& event);
     void SendAborted();
-    void RecordLineEvent(WPARAM event, const std::string& text);
 
     int FPortNumber;
     LineSettings FSettings;
@@ -121,6 +124,9 @@ class TMonitorThread {
     int FCyclesToHolderLook = 0;
     std::string FHolderWarning;  // while another program has the device open too
     LineControlMemory FLineControls;
+    std::string FLastFailure;  // the failure text last put on the timeline
+    // Stamps what happens while no port is open (its own clock is gone).
+    comm::ArrivalClock FClock;
 
     EngineEnvironment FEnvironment;
     ThreadMessageQueue FQueue;

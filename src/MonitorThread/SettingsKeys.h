@@ -21,4 +21,7 @@ inline constexpr const char* kDtrControl = "DTRControl";
 inline constexpr const char* kMemory = "Memory";
 inline constexpr std::array<const char*, 4> kMemoryKeys{"Memory1", "Memory2", "Memory3", "Memory4"};
 
+inline constexpr const char* kTimeline = "Timeline";
+inline constexpr const char* kIdleGap = "IdleGap";
+
 }  // namespace tarvik::settings_keys

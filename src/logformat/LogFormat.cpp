@@ -75,6 +75,7 @@ const TokenTable& TableFor(TLogDisplayMode mode) {
         case dmCharacter:
             return kCharacterTable;
         case dmText:
+        case dmTimeline:
             break;
     }
     return kTextTable;

@@ -8,7 +8,9 @@
 namespace tarvik {
 
 // How the receive log shows its bytes; the value is the index of the tab.
-enum TLogDisplayMode { dmHex = 0, dmCharacter = 1, dmText = 2 };
+// dmTimeline has no tokens: its rows are made from the log's arrival times
+// and events (loglayout/TimelineRows.h).
+enum TLogDisplayMode { dmHex = 0, dmCharacter = 1, dmText = 2, dmTimeline = 3 };
 
 // The token one byte contributes to the rendering in the given mode:
 //   dmHex        two uppercase hexadecimal digits and a space ("0D ");

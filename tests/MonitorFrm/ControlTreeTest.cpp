@@ -150,10 +150,11 @@ TEST_F(ControlTreeTest, ListsHoldTheirItemsAndTabsTheirModes) {
         EXPECT_EQ(shown, items) << list->objectName().toStdString();
         EXPECT_FALSE(list->isEditable());
     }
-    ASSERT_EQ(form_->TabControl->count(), 3);
+    ASSERT_EQ(form_->TabControl->count(), 4);
     EXPECT_EQ(form_->TabControl->tabText(0), U("HEXモード"));
     EXPECT_EQ(form_->TabControl->tabText(1), U("キャラクタモード"));
     EXPECT_EQ(form_->TabControl->tabText(2), U("テキストモード"));
+    EXPECT_EQ(form_->TabControl->tabText(3), U("タイムライン"));
     EXPECT_EQ(form_->TabControl->currentIndex(), 0);
     EXPECT_EQ(form_->PortEdit->MinValue(), 1);
     EXPECT_EQ(form_->PortEdit->MaxValue(), 9);

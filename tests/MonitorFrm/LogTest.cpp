@@ -41,6 +41,17 @@ class LogTest : public FormTest {
         line_->Feed(bytes);
         ASSERT_TRUE(WaitUntil([&] { return form_->Log().ByteCount() == before + bytes.size(); }));
     }
+    // The events of the timeline that the test made (the engine adds its own).
+    std::vector<TimelineEvent> DeviceEvents() const {
+        std::vector<TimelineEvent> found;
+        for (std::size_t i = 0; i < form_->Timeline().EventCount(); ++i) {
+            TimelineEvent event = form_->Timeline().Event(i);
+            if (event.text.find("/dev/serial/by-id/usb-X") != std::string::npos) {
+                found.push_back(std::move(event));
+            }
+        }
+        return found;
+    }
     std::string ReadFile(const QString& name) {
         std::ifstream in(name.toStdString(), std::ios::binary);
         std::stringstream content;
@@ -96,28 +107,23 @@ TEST_F(LogTest, ChunksAfterStopAreDroppedAndTheLogIsKept) {
     EXPECT_EQ(form_->Log().ByteCount(), 1u);
 }
 
-// The device lost and back are kept beside the log where they happened;
-// the log's bytes and what saving writes stay exactly the received bytes.
-TEST_F(LogTest, DeviceLostAndBackAreMarkedBesideTheBytes) {
+// The device lost and back are kept on the timeline beside the log; the
+// log's bytes and what saving writes stay exactly the received bytes.
+TEST_F(LogTest, DeviceLostAndBackAreKeptBesideTheBytes) {
     Start();
     Receive({0x41});
-    const char* device = "/dev/serial/by-id/usb-X";
-    form_->Dispatch({WM_COMM_EVENT, COMM_EVENT_DEVICE_LOST, reinterpret_cast<LPARAM>(device), 1});
-    form_->Dispatch({WM_COMM_EVENT, COMM_EVENT_DEVICE_BACK, reinterpret_cast<LPARAM>(device), 1});
+    const TimelineEvent lost{1, EventKind::Status, "lost /dev/serial/by-id/usb-X", {}};
+    const TimelineEvent back{2, EventKind::Status, "back /dev/serial/by-id/usb-X", {}};
+    form_->Dispatch({WM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&lost), 1});
+    form_->Dispatch({WM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&back), 1});
     Receive({0x42});
-    ASSERT_EQ(form_->Marks().All().size(), 2u);
-    EXPECT_EQ(form_->Marks().All()[0].kind, LogMarkKind::DeviceLost);
-    EXPECT_EQ(form_->Marks().All()[1].kind, LogMarkKind::DeviceBack);
-    for (const LogMark& mark : form_->Marks().All()) {
-        EXPECT_EQ(mark.position, 1u);
-        EXPECT_EQ(mark.device, device);
-    }
+    EXPECT_EQ(DeviceEvents(), (std::vector<TimelineEvent>{lost, back}));
     EXPECT_EQ(LogAsSaved(*form_), "41 42 ");
     form_->CloseButton->click();
-    form_->Dispatch({WM_COMM_EVENT, COMM_EVENT_DEVICE_LOST, reinterpret_cast<LPARAM>(device), 1});
-    EXPECT_EQ(form_->Marks().All().size(), 2u) << "a stopped engine's event is not recorded";
+    form_->Dispatch({WM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&lost), 1});
+    EXPECT_EQ(DeviceEvents().size(), 2u) << "a stopped engine's event is not recorded";
     Start();
-    EXPECT_TRUE(form_->Marks().All().empty()) << "a new run starts a new log";
+    EXPECT_TRUE(DeviceEvents().empty()) << "a new run starts a new log";
 }
 
 TEST_F(LogTest, StartEmptiesThePreviousLog) {

@@ -43,6 +43,12 @@ std::vector<std::chrono::milliseconds> CycleStepper::Pauses() const {
 }
 
 LRESULT RecordingWindow::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMM_EVENT) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(*reinterpret_cast<const TimelineEvent*>(lParam));
+        eventPlaces_.push_back(reports_.size());
+        return 0;
+    }
     Report report;
     report.message = message;
     if (message == WM_COMM_STATUS) {
@@ -50,9 +56,7 @@ LRESULT RecordingWindow::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam
         if (lParam != 0) report.text = reinterpret_cast<const char*>(lParam);
     } else if (message == WM_COMM_RECEIVED) {
         report.chunk = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
-    } else if (message == WM_COMM_EVENT) {
-        report.event = wParam;
-        if (lParam != 0) report.text = reinterpret_cast<const char*>(lParam);
+        report.arrivals = reinterpret_cast<const ReceivedChunk*>(lParam)->arrivals;
     }
     std::function<void(const Report&)> hook;
     {
@@ -72,6 +76,16 @@ void RecordingWindow::OnReport(std::function<void(const Report&)> hook) {
 std::vector<Report> RecordingWindow::Reports() const {
     std::lock_guard lock(mutex_);
     return reports_;
+}
+
+std::vector<TimelineEvent> RecordingWindow::Events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+std::vector<std::size_t> RecordingWindow::EventPlaces() const {
+    std::lock_guard lock(mutex_);
+    return eventPlaces_;
 }
 
 std::vector<Report> RecordingWindow::TakeReports() {

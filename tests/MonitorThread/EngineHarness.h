@@ -52,10 +52,10 @@ class CycleStepper {
 // One report as the window saw it during the send.
 struct Report {
     UINT message = 0;
-    std::optional<comm::COMSTAT> status;  // wParam of WM_COMM_STATUS when not 0
-    std::optional<std::string> text;      // lParam of WM_COMM_STATUS or WM_COMM_EVENT when not 0
-    std::optional<WPARAM> event;          // wParam of WM_COMM_EVENT
-    std::optional<ByteBuffer> chunk;      // lParam of WM_COMM_RECEIVED
+    std::optional<comm::COMSTAT> status;      // wParam of WM_COMM_STATUS when not 0
+    std::optional<std::string> text;          // lParam of WM_COMM_STATUS when not 0
+    std::optional<ByteBuffer> chunk;          // lParam of WM_COMM_RECEIVED
+    std::vector<comm::ArrivalMark> arrivals;  // the chunk's arrival times
 };
 
 class RecordingWindow : public MessageTarget {
@@ -73,10 +73,16 @@ class RecordingWindow : public MessageTarget {
     std::vector<Report> Reports() const;
     // The reports since the last call.
     std::vector<Report> TakeReports();
+    // The timeline events (WM_COMM_EVENT), kept apart from the reports.
+    std::vector<TimelineEvent> Events() const;
+    // How many reports had come before each event.
+    std::vector<std::size_t> EventPlaces() const;
 
   private:
     mutable std::mutex mutex_;
     std::vector<Report> reports_;
+    std::vector<TimelineEvent> events_;
+    std::vector<std::size_t> eventPlaces_;
     std::size_t taken_ = 0;
     std::function<void()> onDestroyed_;
     std::function<void(const Report&)> onReport_;

@@ -137,15 +137,22 @@ TEST_F(ReconnectTest, AGoneDeviceIsClosedAwaitedAndOpenedAgainWithTheLineControl
             received.insert(received.end(), report.chunk->begin(), report.chunk->end());
     }
     EXPECT_EQ(received, Bytes("beforeafter"));
-    // The loss and the return are recorded where they happened in the log.
+    // The loss and the return are on the timeline where they happened in the log.
+    const std::vector<Report> reports = window->Reports();
+    const std::vector<TimelineEvent> events = window->Events();
+    const std::vector<std::size_t> places = window->EventPlaces();
     std::vector<std::string> sequence;
-    for (const Report& report : window->Reports()) {
-        if (report.chunk) sequence.emplace_back(report.chunk->begin(), report.chunk->end());
-        if (report.event == COMM_EVENT_DEVICE_LOST) sequence.push_back("lost " + *report.text);
-        if (report.event == COMM_EVENT_DEVICE_BACK) sequence.push_back("back " + *report.text);
+    std::size_t nextEvent = 0;
+    for (std::size_t i = 0; i <= reports.size(); ++i) {
+        for (; nextEvent < events.size() && places[nextEvent] == i; ++nextEvent) {
+            const std::string& text = events[nextEvent].text;
+            if (text == kRemovedText || text == kBackText) sequence.push_back(text);
+        }
+        if (i < reports.size() && reports[i].chunk) {
+            sequence.emplace_back(reports[i].chunk->begin(), reports[i].chunk->end());
+        }
     }
-    EXPECT_EQ(sequence, (std::vector<std::string>{"before", "lost " + kIdentity.text,
-                                                  "back " + kIdentity.text, "after"}));
+    EXPECT_EQ(sequence, (std::vector<std::string>{"before", kRemovedText, kBackText, "after"}));
     EXPECT_TRUE(line.Transmitted().empty());
     for (const Report& report : window->Reports()) EXPECT_NE(report.message, WM_COMM_ABORTED);
 }

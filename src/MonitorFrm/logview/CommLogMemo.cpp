@@ -16,6 +16,8 @@
 #include <limits>
 
 #include "MonitorFrm/logview/CommLogMemoAccessible.h"
+#include "loglayout/TimelineLayout.h"
+#include "loglayout/TimelineRows.h"
 
 namespace tarvik {
 
@@ -72,10 +74,29 @@ CommLogMemo::CommLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 
 CommLogMemo::~CommLogMemo() = default;
 
+void CommLogMemo::SetTimeline(const TimelineLog* timeline, EventTime idleGap) {
+    timeline_ = timeline;
+    idleGap_ = idleGap;
+    if (log_ != nullptr) SetLog(log_);
+}
+
+std::unique_ptr<LogLayout> CommLogMemo::MakeLayout(TLogDisplayMode mode, int columns,
+                                                   bool extend) const {
+    if (mode == dmTimeline) {
+        static const TimelineLog kNoTimeline;
+        const TimelineLog& timeline = timeline_ != nullptr ? *timeline_ : kNoTimeline;
+        auto layout = std::make_unique<TimelineLayout>(*log_, timeline, idleGap_,
+                                                       LocalUtcOffsetSeconds(WallClockNow()));
+        if (extend) layout->Extend();
+        return layout;
+    }
+    return extend ? MakeLogLayout(*log_, mode, columns) : MakeEmptyLogLayout(*log_, mode, columns);
+}
+
 void CommLogMemo::SetLog(const ReceiveLog* log) {
     log_ = log;
-    for (auto mode : {dmHex, dmCharacter, dmText}) {
-        layouts_[mode] = log_ != nullptr ? MakeLogLayout(*log_, mode, Columns()) : nullptr;
+    for (auto mode : kModes) {
+        layouts_[mode] = log_ != nullptr ? MakeLayout(mode, Columns(), true) : nullptr;
         layoutColumns_[mode] = Columns();
         relayouts_[mode].reset();
     }
@@ -113,7 +134,7 @@ void CommLogMemo::FitLayoutToWidth(TLogDisplayMode mode) {
         return;
     }
     if (relayouts_[mode] && relayoutColumns_[mode] == columns) return;
-    relayouts_[mode] = MakeEmptyLogLayout(*log_, mode, columns);
+    relayouts_[mode] = MakeLayout(mode, columns, false);
     relayoutColumns_[mode] = columns;
     QueueCatchUp();
 }
@@ -122,7 +143,7 @@ void CommLogMemo::FitLayoutToWidth(TLogDisplayMode mode) {
 // take it at no cost; a hidden one that would lay a big log out again does so
 // when it is shown (a width it was being laid out for is dropped).
 void CommLogMemo::FitLayoutsToWidth() {
-    for (auto mode : {dmHex, dmCharacter, dmText}) {
+    for (auto mode : kModes) {
         if (mode == mode_ || !layouts_[mode]->WidthChangeLaysOutAgain() ||
             log_->ByteCount() <= kEagerLayoutBytes) {
             FitLayoutToWidth(mode);
@@ -165,7 +186,7 @@ void CommLogMemo::CatchUpLayouts() {
     catchUpQueued_ = false;
     if (!layout_) return;
     bool caughtUp = true;
-    for (auto mode : {dmHex, dmCharacter, dmText}) {
+    for (auto mode : kModes) {
         if (!relayouts_[mode]) {
             caughtUp = layouts_[mode]->ExtendBy(kCatchUpSliceBytes) && caughtUp;
         } else if (relayouts_[mode]->ExtendBy(kCatchUpSliceBytes)) {
@@ -194,7 +215,7 @@ bool CommLogMemo::LayoutsCaughtUp() const {
 // The log is empty: a layout waiting for a new width takes it at no cost.
 void CommLogMemo::LogCleared() {
     if (layout_) {
-        for (auto mode : {dmHex, dmCharacter, dmText}) {
+        for (auto mode : kModes) {
             if (relayouts_[mode]) {
                 layouts_[mode]->SetColumns(relayoutColumns_[mode]);
                 layoutColumns_[mode] = relayoutColumns_[mode];

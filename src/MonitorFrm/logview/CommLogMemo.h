@@ -18,6 +18,7 @@
 
 #include "logformat/LogFormat.h"
 #include "logformat/ReceiveLog.h"
+#include "logformat/TimelineLog.h"
 #include "loglayout/LogLayout.h"
 
 namespace tarvik {
@@ -34,6 +35,9 @@ class CommLogMemo : public QAbstractScrollArea {
 
     // The log shown (owned by the caller; it outlives the view or is replaced first).
     void SetLog(const ReceiveLog* log);
+    // The arrival times and events the timeline mode shows with the log, and
+    // its idle gap in microseconds; lays the timeline out again.
+    void SetTimeline(const TimelineLog* timeline, EventTime idleGap);
     // Renders the whole log again in `mode`; the caret goes to the end.
     void SetMode(TLogDisplayMode mode);
     TLogDisplayMode Mode() const { return mode_; }
@@ -78,6 +82,9 @@ class CommLogMemo : public QAbstractScrollArea {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    static constexpr std::array<TLogDisplayMode, 4> kModes{dmHex, dmCharacter, dmText, dmTimeline};
+    std::unique_ptr<LogLayout> MakeLayout(TLogDisplayMode mode, int columns, bool extend) const;
+
     // The layouts of the modes not shown follow the log once the window's
     // queue is free, a slice per turn of the event loop, so a chunk's handling
     // (during which the engine waits) costs only the shown mode's layout and
@@ -113,12 +120,14 @@ class CommLogMemo : public QAbstractScrollArea {
     void DrawAlone(QPainter& painter, const LogCell& cell, QRect box) const;
 
     const ReceiveLog* log_ = nullptr;
+    const TimelineLog* timeline_ = nullptr;
+    EventTime idleGap_ = 10'000;
     TLogDisplayMode mode_ = dmHex;
-    std::array<std::unique_ptr<LogLayout>, 3> layouts_;  // by mode
-    std::array<int, 3> layoutColumns_{};                 // the width each was laid out for
+    std::array<std::unique_ptr<LogLayout>, kModes.size()> layouts_;  // by mode
+    std::array<int, kModes.size()> layoutColumns_{};  // the width each was laid out for
     // Layouts for a new width being laid out while the old ones are shown.
-    std::array<std::unique_ptr<LogLayout>, 3> relayouts_;
-    std::array<int, 3> relayoutColumns_{};
+    std::array<std::unique_ptr<LogLayout>, kModes.size()> relayouts_;
+    std::array<int, kModes.size()> relayoutColumns_{};
     LogLayout* layout_ = nullptr;  // the one of the current mode
     bool catchUpQueued_ = false;
     std::uint64_t anchor_ = 0;

@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/comm/ArrivalTimes.h"
 #include "platform/comm/CommTypes.h"
 #include "platform/comm/PortIdentity.h"
 
@@ -57,6 +59,21 @@ class CommPort {
     // Ends every overlapped operation of this port that is still under way
     // (the event wait included); each completes as aborted.
     virtual bool CancelIo() = 0;
+
+    // The port's clock, running from when the port was opened. The engine
+    // stamps what it does with it, so its events order with the arrivals.
+    virtual TimeStamp Now() const { return clock_.Now(); }
+
+    // The arrival times of the `transferred` bytes the last completed
+    // ReadFile took, oldest first. A backend that keeps no stamps gives the
+    // whole read the time of this call.
+    virtual void TakeArrivalTimes(DWORD transferred, std::vector<ArrivalMark>& marks) {
+        marks.clear();
+        if (transferred > 0) marks.push_back({0, Now()});
+    }
+
+  private:
+    ArrivalClock clock_;
 };
 
 // Opens a port by its device name ("COM1" ... ; on Linux resolved as

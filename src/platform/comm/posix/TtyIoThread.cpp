@@ -97,6 +97,7 @@ void TtyPort::Receive(std::span<std::uint8_t> chunk) {
         }
         if (limit == 0) return;
         const ssize_t count = read(fd_, chunk.data(), limit);
+        const TimeStamp arrived = Now();
         if (count < 0 && errno == EINTR) continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         Lock lock(mutex_);
@@ -106,14 +107,14 @@ void TtyPort::Receive(std::span<std::uint8_t> chunk) {
             return;
         }
         const auto size = static_cast<std::size_t>(count);
-        Deliver(chunk.first(size));
+        Deliver(chunk.first(size), arrived);
         received += size;
     }
 }
 
 // Puts received bytes into the input queue, under the lock. Arrivals end a
 // pending wait for EV_RXCHAR or are remembered for the next wait.
-void TtyPort::Deliver(std::span<const std::uint8_t> bytes) {
+void TtyPort::Deliver(std::span<const std::uint8_t> bytes, TimeStamp arrived) {
     if (modes_.outX) {
         TakeFlowControlCharacters(bytes, received_);
         bytes = received_;
@@ -121,6 +122,7 @@ void TtyPort::Deliver(std::span<const std::uint8_t> bytes) {
     const std::size_t accepted = input_.Append(bytes);
     if (accepted < bytes.size()) pendingErrors_ |= CE_RXOVER;
     if (accepted == 0) return;
+    arrivals_.Add(accepted, arrived);
     UpdateInputHandshake();
     if ((eventMask_ & EV_RXCHAR) == 0) return;
     if (wait_) {

@@ -288,6 +288,7 @@ bool TtyPort::ReadFile(std::uint8_t* buffer, DWORD count, DWORD& transferred, OV
         return FailWithErrno(lostError_);
     }
     transferred = static_cast<DWORD>(input_.Take(std::span(buffer, count)));
+    arrivals_.Take(transferred, lastRead_);
     op->transferred = transferred;
     UpdateInputHandshake();
     Complete(*op);
@@ -389,6 +390,7 @@ bool TtyPort::PurgeComm(DWORD flags) {
     }
     if ((flags & PURGE_RXCLEAR) != 0) {
         input_.Clear();
+        arrivals_.Clear();
         UpdateInputHandshake();
     }
     const bool flushIn = (flags & PURGE_RXCLEAR) != 0;
@@ -406,6 +408,14 @@ bool TtyPort::CancelIo() {
     EndWait(aborted);
     Wake();
     return true;
+}
+
+// The stamps were taken from the arrival queue with the bytes, so they fit
+// the read whatever happened since.
+void TtyPort::TakeArrivalTimes(DWORD /*transferred*/, std::vector<ArrivalMark>& marks) {
+    Lock lock(mutex_);
+    marks = std::move(lastRead_);
+    lastRead_.clear();
 }
 
 bool TtyPort::CheckPresent() const {

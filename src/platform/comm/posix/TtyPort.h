@@ -100,6 +100,7 @@ class TtyPort final : public CommPort {
     bool EscapeCommFunction(DWORD function) override;
     bool PurgeComm(DWORD flags) override;
     bool CancelIo() override;
+    void TakeArrivalTimes(DWORD transferred, std::vector<ArrivalMark>& marks) override;
 
   private:
     using Lock = std::unique_lock<std::mutex>;
@@ -122,7 +123,7 @@ class TtyPort final : public CommPort {
     short PollEvents(int& timeoutMs);
     std::size_t ReceiveLimit() const;
     void Receive(std::span<std::uint8_t> chunk);
-    void Deliver(std::span<const std::uint8_t> bytes);
+    void Deliver(std::span<const std::uint8_t> bytes, TimeStamp arrived);
     void TakeFlowControlCharacters(std::span<const std::uint8_t> bytes,
                                    std::vector<std::uint8_t>& data);
     void Transmit();
@@ -150,6 +151,8 @@ class TtyPort final : public CommPort {
     bool hasCounters_ = false;
     LineModes modes_;
     ByteQueue input_;
+    ArrivalQueue arrivals_;              // when the bytes of input_ were read
+    std::vector<ArrivalMark> lastRead_;  // the stamps of what the last ReadFile took
     DWORD pendingErrors_ = 0;
     bool inputStopped_ = false;  // input handshake holds the far end
     DWORD eventMask_ = 0;

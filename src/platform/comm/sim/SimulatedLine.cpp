@@ -75,6 +75,10 @@ struct SimulatedLine::State {
     DWORD eventMask = 0;
     bool charSinceWait = false;  // the event history of EV_RXCHAR
     std::deque<std::uint8_t> input;
+    ArrivalQueue arrivals;              // when the bytes of `input` were fed
+    std::vector<ArrivalMark> lastRead;  // the stamps of what the last read took
+    std::optional<TimeStamp> setTime;   // the clock the test set, else a real one
+    ArrivalClock clock;
     DWORD errors = 0;
     DWORD holdFlags = 0;
     std::optional<DWORD> inQueOverride;
@@ -90,6 +94,8 @@ struct SimulatedLine::State {
     std::vector<std::uint8_t> transmitted;
     std::vector<JournalEntry> journal;
     std::size_t pendingAtClose = 0;
+
+    TimeStamp Now() const { return setTime.value_or(clock.Now()); }
 
     void Complete(const std::shared_ptr<Operation>& op, DWORD transferred) {
         op->status = Operation::Status::Done;
@@ -235,6 +241,7 @@ class SimPort final : public CommPort {
             std::copy_n(state_->input.begin(), n, buffer);
             state_->input.erase(state_->input.begin(),
                                 state_->input.begin() + static_cast<std::ptrdiff_t>(n));
+            state_->arrivals.Take(n, state_->lastRead);
             transferred = static_cast<DWORD>(n);
             state_->Complete(op, transferred);
             return true;
@@ -292,9 +299,23 @@ class SimPort final : public CommPort {
             constexpr DWORD kAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
             if ((flags & ~kAll) != 0) return Error(ERROR_INVALID_PARAMETER);
             if ((flags & PURGE_TXABORT) != 0) state_->AbortWrites();
-            if ((flags & PURGE_RXCLEAR) != 0) state_->input.clear();
+            if ((flags & PURGE_RXCLEAR) != 0) {
+                state_->input.clear();
+                state_->arrivals.Clear();
+            }
             return true;
         });
+    }
+
+    TimeStamp Now() const override {
+        std::lock_guard lock(state_->mutex);
+        return state_->Now();
+    }
+
+    void TakeArrivalTimes(DWORD /*transferred*/, std::vector<ArrivalMark>& marks) override {
+        std::lock_guard lock(state_->mutex);
+        marks = std::move(state_->lastRead);
+        state_->lastRead.clear();
     }
 
     bool CancelIo() override {
@@ -368,10 +389,16 @@ bool SimulatedLine::IsOpen() const {
     return state_->open;
 }
 
+void SimulatedLine::SetTime(TimeStamp time) {
+    std::lock_guard lock(state_->mutex);
+    state_->setTime = time;
+}
+
 void SimulatedLine::Feed(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
     std::lock_guard lock(state_->mutex);
     state_->input.insert(state_->input.end(), bytes.begin(), bytes.end());
+    state_->arrivals.Add(bytes.size(), state_->Now());
     if ((state_->eventMask & EV_RXCHAR) == 0) return;
     if (state_->wait) {
         *state_->wait->eventMask = EV_RXCHAR;

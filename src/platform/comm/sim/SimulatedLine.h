@@ -61,7 +61,10 @@ class SimulatedLine {
     std::unique_ptr<CommPort> Open();
     bool IsOpen() const;
 
-    // Characters arrive from the far end.
+    // From now on the line's clock shows `time`: the near end's Now() and
+    // the arrival time of what is fed.
+    void SetTime(TimeStamp time);
+    // Characters arrive from the far end, at the line's time.
     void Feed(std::span<const std::uint8_t> bytes);
     // Line errors (CE_*) that the next ClearCommError reports once.
     void RaiseErrors(DWORD errors);

@@ -1,0 +1,123 @@
+#include "logformat/TimelineLog.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace tarvik {
+
+namespace {
+
+ReceiveLog::Options SmallStore() {
+    ReceiveLog::Options options;
+    options.blockSize = std::size_t{64} << 10;
+    options.memoryBudget = std::size_t{1} << 20;
+    return options;
+}
+
+template <typename Value>
+void Put(std::vector<std::uint8_t>& out, Value value) {
+    const auto at = out.size();
+    out.resize(at + sizeof value);
+    std::memcpy(out.data() + at, &value, sizeof value);
+}
+
+template <typename Value>
+Value Get(std::span<const std::uint8_t>& in) {
+    Value value{};
+    if (in.size() < sizeof value) throw std::runtime_error("timeline record cut short");
+    std::memcpy(&value, in.data(), sizeof value);
+    in = in.subspan(sizeof value);
+    return value;
+}
+
+}  // namespace
+
+TimelineLog::TimelineLog() : TimelineLog(SmallStore()) {}
+
+TimelineLog::TimelineLog(const ReceiveLog::Options& options) : times_(options), events_(options) {
+    if (options.blockSize % kMarkSize != 0) {
+        throw std::invalid_argument("timeline block size must hold whole marks");
+    }
+}
+
+void TimelineLog::AddArrivals(std::span<const TimeMark> marks) {
+    pending_.clear();
+    for (const TimeMark& mark : marks) {
+        if (anyMark_ && mark.time - lastMarkTime_ < kResolution) continue;
+        anyMark_ = true;
+        lastMarkTime_ = mark.time;
+        Put(pending_, mark.position);
+        Put(pending_, mark.time);
+    }
+    if (!pending_.empty()) times_.Append(pending_);
+}
+
+void TimelineLog::AddEvent(const TimelineEvent& event) {
+    std::vector<std::uint8_t> record;
+    Put(record, event.time);
+    Put(record, static_cast<std::uint8_t>(event.kind));
+    Put(record, static_cast<std::uint32_t>(event.text.size()));
+    record.insert(record.end(), event.text.begin(), event.text.end());
+    record.insert(record.end(), event.bytes.begin(), event.bytes.end());
+    events_.Append(record);
+}
+
+void TimelineLog::Clear() {
+    times_.Clear();
+    events_.Clear();
+    anyMark_ = false;
+    lastMarkTime_ = 0;
+}
+
+// Marks never straddle a block, since a block holds whole marks.
+TimeMark TimelineLog::Mark(std::uint64_t index) const {
+    const ReceiveLog::Bytes run = times_.BytesAt(index * kMarkSize);
+    std::span<const std::uint8_t> in = run.bytes;
+    TimeMark mark;
+    mark.position = Get<std::uint64_t>(in);
+    mark.time = Get<EventTime>(in);
+    return mark;
+}
+
+std::uint64_t TimelineLog::MarkAt(std::uint64_t position) const {
+    std::uint64_t low = 0;
+    std::uint64_t high = MarkCount();
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        if (Mark(middle).position <= position) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low == 0 ? MarkCount() : low - 1;
+}
+
+TimelineEvent TimelineLog::Event(std::size_t index) const {
+    const std::vector<std::uint8_t> record = events_.Entry(index);
+    std::span<const std::uint8_t> in = record;
+    TimelineEvent event;
+    event.time = Get<EventTime>(in);
+    event.kind = static_cast<EventKind>(Get<std::uint8_t>(in));
+    const auto textSize = Get<std::uint32_t>(in);
+    if (in.size() < textSize) throw std::runtime_error("timeline record cut short");
+    event.text.assign(in.begin(), in.begin() + textSize);
+    event.bytes.assign(in.begin() + textSize, in.end());
+    return event;
+}
+
+std::size_t TimelineLog::EventAt(EventTime time) const {
+    std::size_t low = 0;
+    std::size_t high = EventCount();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (Event(middle).time < time) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+}  // namespace tarvik

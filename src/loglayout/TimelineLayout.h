@@ -1,0 +1,59 @@
+#pragma once
+
+// The timeline as a layout of the log view: one row of the view per row of
+// the timeline, each the same number of characters (padded with spaces) and
+// ended by CR LF, so a row's place in the text is its number times the row's
+// length. Rows do not wrap. Only a reading place is kept for every
+// kCheckpointRows rows; the rows in sight are read again from the nearest one.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "logformat/ReceiveLog.h"
+#include "logformat/TimelineLog.h"
+#include "loglayout/LogLayout.h"
+#include "loglayout/TimelineRows.h"
+
+namespace tarvik {
+
+class TimelineLayout final : public LogLayout {
+  public:
+    static constexpr std::uint64_t kRowCharacters = 180;
+    static constexpr std::uint64_t kRowStride = kRowCharacters + 2;  // with CR LF
+    static constexpr std::uint64_t kCheckpointRows = 1024;
+
+    TimelineLayout(const ReceiveLog& log, const TimelineLog& timeline, EventTime idleGap,
+                   std::int64_t utcOffsetSeconds);
+
+    void Reset() override;
+    bool ExtendBy(std::uint64_t maxBytes) override;
+    void SetColumns(int) override {}
+    bool WidthChangeLaysOutAgain() const override { return false; }
+
+    std::uint64_t RowCount() const override { return rows_ + 1; }
+    std::uint64_t TextLength() const override { return rows_ * kRowStride; }
+    std::vector<LogRow> Rows(std::uint64_t first, std::size_t count) const override;
+    std::uint64_t RowOf(std::uint64_t offset) const override;
+    std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
+
+    // The first row at or after `time`, or the row count when there is none.
+    std::uint64_t RowAtTime(EventTime time) const;
+
+  private:
+    TimelineReader ReaderAt(std::uint64_t row) const;
+    void RewindForNewData();
+    LogRow MakeRow(std::uint64_t index, const TimelineRow& row) const;
+
+    const ReceiveLog* log_;
+    const TimelineLog* timeline_;
+    EventTime idleGap_;
+    std::int64_t utcOffset_;
+    std::uint64_t rows_ = 0;
+    std::vector<TimelinePlace> checkpoints_;  // before rows 0, kCheckpointRows, ...
+    std::optional<TimelineReader> tail_;      // after the last row laid out
+    std::uint64_t seenBytes_ = 0;             // what the log and the events held
+    std::size_t seenEvents_ = 0;              // when the tail last followed them
+};
+
+}  // namespace tarvik
