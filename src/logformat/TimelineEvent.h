@@ -21,7 +21,7 @@ enum class EventKind : std::uint8_t { Received, Sent, Control, Status, Error };
 struct TimelineEvent {
     EventTime time = 0;
     EventKind kind = EventKind::Status;
-    std::string text;                 // 8-bit text in the program's code page (CP932)
+    std::string text;                      // 8-bit text in the program's code page (CP932)
     std::vector<std::uint8_t> bytes = {};  // the data of a Sent event
     bool operator==(const TimelineEvent&) const = default;
 };

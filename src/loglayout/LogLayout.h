@@ -53,6 +53,9 @@ class LogLayout {
     // True when a new width lays the whole log out again (text mode: where a
     // row ends depends on every character before it); false when it costs nothing.
     virtual bool WidthChangeLaysOutAgain() const = 0;
+    // The columns a row can take when rows do not wrap to the width of the
+    // view; 0 when they do.
+    virtual int FixedColumns() const { return 0; }
 
     // At least one row: the last row holds the end of the text, and may be empty.
     virtual std::uint64_t RowCount() const = 0;

@@ -30,6 +30,7 @@ class TimelineLayout final : public LogLayout {
     bool ExtendBy(std::uint64_t maxBytes) override;
     void SetColumns(int) override {}
     bool WidthChangeLaysOutAgain() const override { return false; }
+    int FixedColumns() const override { return static_cast<int>(kRowCharacters); }
 
     std::uint64_t RowCount() const override { return rows_ + 1; }
     std::uint64_t TextLength() const override { return rows_ * kRowStride; }

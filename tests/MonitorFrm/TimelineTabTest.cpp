@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <fstream>
 #include <sstream>
@@ -74,7 +75,11 @@ TEST_F(TimelineTabTest, ACommandAndItsAnswerShowInOrderWithTheirDelta) {
     EXPECT_EQ(text[2].substr(0, 28), "   +0.100 \x8e\xf3\x90\x4d   4F 4B 0D 0A");
     EXPECT_TRUE(dialogs_->shown.empty());
 
+    // Its rows do not wrap: the hex and text columns are reached by scrolling sideways.
+    EXPECT_GT(form_->CommLogMemo->horizontalScrollBar()->maximum(), 0);
+
     form_->TabControl->setCurrentIndex(0);
+    EXPECT_EQ(form_->CommLogMemo->horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(form_->IdleGapEdit->isVisible());
     EXPECT_EQ(LogAsSaved(*form_), "4F 4B 0D 0A ");
 }

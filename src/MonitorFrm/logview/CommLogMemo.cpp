@@ -62,7 +62,8 @@ QFont StraightFont(const QFont& logFont) {
 CommLogMemo::CommLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     InstallCommLogMemoAccessible();
     setAccessibleName(QStringLiteral("受信ログ"));
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only a layout whose rows do not wrap (the timeline) scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -326,6 +327,15 @@ void CommLogMemo::UpdateScrollBar() {
                                     : 0));
     bar->setPageStep(visible);
     bar->setSingleStep(1);
+    const int contentWidth = (layout_ ? layout_->FixedColumns() : 0) * columnWidth_ + 2 * kMargin;
+    QScrollBar* across = horizontalScrollBar();
+    across->setRange(0, std::max(0, contentWidth - viewport()->width()));
+    across->setPageStep(viewport()->width());
+    across->setSingleStep(columnWidth_);
+}
+
+int CommLogMemo::ScrolledAcross() const {
+    return horizontalScrollBar()->value();
 }
 
 void CommLogMemo::EnsureVisible(std::uint64_t offset) {
@@ -337,6 +347,14 @@ void CommLogMemo::EnsureVisible(std::uint64_t offset) {
         verticalScrollBar()->setValue(ClampToInt(row));
     } else if (row >= first + visible) {
         verticalScrollBar()->setValue(ClampToInt(row - visible + 1));
+    }
+    const QRect box = CharacterRect(offset);
+    if (box.isNull()) return;
+    if (box.left() < 0) {
+        horizontalScrollBar()->setValue(ScrolledAcross() + box.left() - kMargin);
+    } else if (box.right() >= viewport()->width()) {
+        horizontalScrollBar()->setValue(ScrolledAcross() + box.right() - viewport()->width() +
+                                        kMargin + 1);
     }
 }
 
@@ -356,7 +374,8 @@ QRect CommLogMemo::CharacterRect(std::uint64_t offset) const {
         column = laid.cells.back().column + laid.cells.back().width;
     }
     const int y = kMargin + static_cast<int>(row - first) * rowHeight_;
-    return QRect(kMargin + column * columnWidth_, y, width * columnWidth_, rowHeight_);
+    return QRect(kMargin + column * columnWidth_ - ScrolledAcross(), y, width * columnWidth_,
+                 rowHeight_);
 }
 
 std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
@@ -366,7 +385,7 @@ std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
         FirstVisibleRow() + static_cast<std::uint64_t>(point.y() < kMargin ? 0 : visibleRow),
         layout_->RowCount() - 1);
     const LogRow laid = layout_->Rows(row, 1).front();
-    const int x = point.x() - kMargin;
+    const int x = point.x() + ScrolledAcross() - kMargin;
     for (std::size_t i = 0; i < laid.cells.size(); ++i) {
         const LogCell& cell = laid.cells[i];
         if (2 * x < (2 * cell.column + cell.width) * columnWidth_) return laid.start + i;
@@ -411,6 +430,7 @@ void CommLogMemo::paintEvent(QPaintEvent*) {
     painter.fillRect(viewport()->rect(), palette().base());
     if (!layout_) return;
     painter.setFont(font());
+    painter.translate(-ScrolledAcross(), 0);
     const std::uint64_t first = FirstVisibleRow();
     const auto rows = layout_->Rows(first, static_cast<std::size_t>(VisibleRows()) + 1);
     const std::uint64_t caretRow = hasFocus() ? layout_->RowOf(caret_) : ~std::uint64_t{0};

@@ -102,6 +102,8 @@ class CommLogMemo : public QAbstractScrollArea {
     void RestorePlace(const ScrollPlace& place);
     void UpdateMetrics();
     void UpdateScrollBar();
+    // How far the view is scrolled sideways, in pixels.
+    int ScrolledAcross() const;
     void ScrollToEnd();
     int Columns() const;
     int VisibleRows() const;
