@@ -7,12 +7,14 @@
 # answering clicks. It runs a minute per run, so it is not part of ctest.
 #
 #   bash scripts/bench-e2e.sh [--seconds S | --bytes N] [--rate BYTES_PER_S|max] [--runs N] [--control]
+#                             [--timeline]
 #
 # --rate max sends as fast as the pseudo-terminal takes the bytes; --bytes N
 # sends N bytes however long that takes (a capture of gigabytes: the log
 # file and the far end's record need that much room each in $TMPDIR).
 # --control also runs the far end against a plain read loop after each run,
 # to show how often the far end blocks on this machine whatever the reader.
+# --timeline shows the timeline tab instead of hex mode while monitoring.
 # The exit status is 1 when a run missed a target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +24,7 @@ bytes=
 rate=1000000
 runs=1
 control=0
+timeline=()
 while (($#)); do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
@@ -29,6 +32,7 @@ while (($#)); do
     --rate) rate=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --control) control=1; shift ;;
+    --timeline) timeline=(--timeline); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -50,7 +54,7 @@ status=0
 for run in $(seq "$runs"); do
   echo "== run $run of $runs, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    env -u QT_QPA_PLATFORM "$bench" "${length[@]}" --rate "$rate" \
+    env -u QT_QPA_PLATFORM "$bench" "${length[@]}" --rate "$rate" "${timeline[@]}" \
     2> >(grep -v XDG_RUNTIME_DIR >&2) || status=1
   if ((control)); then
     "$bench" --plain-reader "${length[@]}" --rate "$rate"

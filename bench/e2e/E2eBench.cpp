@@ -6,7 +6,7 @@
 // window kept painting and answering clicks meanwhile.
 //
 //   tarvik_e2e_bench [--seconds S | --bytes N] [--rate BYTES_PER_S|max] [--port N] [--work DIR]
-//                    [--plain-reader]
+//                    [--plain-reader] [--timeline]
 //
 // --rate max sends as fast as the pseudo-terminal takes the bytes; --bytes
 // sends that many bytes, however long it takes (a 10 GB log at full speed).
@@ -66,14 +66,15 @@ struct Options {
     int port = 9;
     fs::path work = fs::temp_directory_path() / "tarvik-e2e-bench";
     bool plainReader = false;
+    bool timeline = false;  // the timeline tab shown while monitoring
 };
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        if (name == "--plain-reader") {
-            options.plainReader = true;
+        if (name == "--plain-reader" || name == "--timeline") {
+            (name == "--timeline" ? options.timeline : options.plainReader) = true;
             continue;
         }
         if (i + 1 == argc) throw std::invalid_argument(name + " needs a value");
@@ -213,6 +214,7 @@ int RunWindow(TApplication& application, const Options& options) {
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) throw std::runtime_error("the window was not shown");
     SelectLine(form, options.port);
+    if (options.timeline) form.TabControl->setCurrentIndex(dmTimeline);
 
     BoxWatch boxes;
     PaintWatch paints(*form.CommLogMemo);
@@ -263,6 +265,7 @@ int RunWindow(TApplication& application, const Options& options) {
     figures.farEndExit = farEnd->ExitStatus().value_or(-1);
     figures.log = CompareWithRecord(form.Log(), record);
     figures.logEntries = form.Log().EntryCount();
+    form.TabControl->setCurrentIndex(dmHex);  // the log's end is checked in hex mode
     figures.hexViewAtEnd = HexViewShowsLogEnd(*form.CommLogMemo, form.Log());
     figures.boxes = boxes.Seen();
     figures.paints = paints.Paints();
