@@ -231,12 +231,46 @@ bool Configure(CommPort& port) {
            CheckCall(port.SetCommMask(EV_RXCHAR), "SetCommMask EV_RXCHAR");
 }
 
+// Reads what the line status announces once, and checks that the bytes carry
+// the time the wait saw them come rather than the time of the read.
+std::optional<Bytes> ReadStamped(CommPort& port, Records& records) {
+    const TimeStamp seen = port.Now();
+    // A stamp taken at the read would come after this pause.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::optional<COMSTAT> stat = LineStatus(port);
+    if (!Check(stat && stat->cbInQue > 0, "cbInQue counts the bytes that ended the wait")) {
+        return std::nullopt;
+    }
+    Bytes chunk(stat->cbInQue);
+    DWORD transferred = 0;
+    if (!port.ReadFile(chunk.data(), stat->cbInQue, transferred, records.read) &&
+        !CheckCall(port.GetOverlappedResult(records.read, transferred, true), "ReadFile")) {
+        return std::nullopt;
+    }
+    chunk.resize(transferred);
+    std::vector<ArrivalMark> marks;
+    port.TakeArrivalTimes(transferred, marks);
+    const TimeStamp early = marks.empty() ? 0 : seen - marks.front().time;
+    if (!Check(marks.size() == 1 && marks.front().offset == 0 && early >= 0,
+               "the bytes read carry the time their wait completed",
+               std::to_string(marks.size()) + " marks, " + std::to_string(early) +
+                   " us before the wait was seen complete")) {
+        return std::nullopt;
+    }
+    return chunk;
+}
+
 bool Receives(CommPort& port, Records& records) {
     if (!StartWait(port, records)) return false;
     AskDriver("send rx");
-    return WaitCompletesOnArrival(port, records) &&
-           CheckReceived(port, records, ReceivePattern(),
-                         "reads all 256 byte values the far end sent");
+    if (!WaitCompletesOnArrival(port, records)) return false;
+    std::optional<Bytes> received = ReadStamped(port, records);
+    if (!received) return false;
+    const Bytes expected = ReceivePattern();
+    const Bytes rest = ReadAnnounced(port, records, expected.size() - received->size());
+    received->insert(received->end(), rest.begin(), rest.end());
+    return Check(*received == expected, "reads all 256 byte values the far end sent",
+                 std::to_string(received->size()) + " bytes: " + Hex(*received));
 }
 
 // Writes `bytes` and waits for the write to complete.

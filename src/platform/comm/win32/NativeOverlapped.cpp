@@ -15,6 +15,9 @@ struct NativeDeleter {
     void operator()(NativeOverlapped* native) const { delete native; }
 };
 
+// The completion time of an operation whose time has been taken.
+constexpr std::chrono::steady_clock::rep kTaken = -1;
+
 }  // namespace
 
 std::shared_ptr<NativeOverlapped> NativeOverlapped::Find(const OVERLAPPED& ov) {
@@ -54,6 +57,7 @@ NativeOverlapped::~NativeOverlapped() {
     eventMask_ = 0;
     callerMask_ = nullptr;
     endedByCancel_ = false;
+    completedAt_ = 0;
     return &record_;
 }
 
@@ -63,23 +67,41 @@ NativeOverlapped::~NativeOverlapped() {
 }
 
 void NativeOverlapped::Completed() {
+    NoteCompletionTime();
     if (callerMask_ != nullptr) *callerMask_ = eventMask_;
     if (signal_) signal_->Set();
 }
 
 void NativeOverlapped::WatchForCompletion() {
     if (!signal_) return;
-    // One callback, run in the pool's wait thread: it only sets an event.
-    if (!::RegisterWaitForSingleObject(&watch_, record_.hEvent, OnDriverCompletion, signal_.get(),
-                                       INFINITE, WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD)) {
+    // One callback, run in the pool's wait thread: it notes the time and
+    // sets an event.
+    if (!::RegisterWaitForSingleObject(&watch_, record_.hEvent, OnDriverCompletion, this, INFINITE,
+                                       WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD)) {
         watch_ = nullptr;
         throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
                                 "cannot watch an overlapped operation");
     }
 }
 
-void CALLBACK NativeOverlapped::OnDriverCompletion(void* signal, BOOLEAN) {
-    static_cast<Event*>(signal)->Set();
+void CALLBACK NativeOverlapped::OnDriverCompletion(void* self, BOOLEAN) {
+    auto* native = static_cast<NativeOverlapped*>(self);
+    native->NoteCompletionTime();
+    native->signal_->Set();
+}
+
+void NativeOverlapped::NoteCompletionTime() {
+    std::chrono::steady_clock::rep unset = 0;
+    completedAt_.compare_exchange_strong(
+        unset, std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+std::optional<std::chrono::steady_clock::time_point> NativeOverlapped::TakeCompletionTime() {
+    // Taken once: a later read in the same operation's wake has no time of
+    // its own, and a completion noted after this one is not the driver's.
+    const std::chrono::steady_clock::rep ticks = completedAt_.exchange(kTaken);
+    if (ticks == 0 || ticks == kTaken) return std::nullopt;
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
 }
 
 void NativeOverlapped::EndWatch() {

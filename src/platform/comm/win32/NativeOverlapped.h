@@ -10,8 +10,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/comm/CommTypes.h"
 
@@ -54,9 +57,14 @@ class NativeOverlapped {
 
     ::OVERLAPPED* Record() { return &record_; }
 
+    // When the driver completed the operation, as first seen (by the watch
+    // or by Completed); given once per operation.
+    std::optional<std::chrono::steady_clock::time_point> TakeCompletionTime();
+
   private:
-    static void CALLBACK OnDriverCompletion(void* signal, BOOLEAN timedOut);
+    static void CALLBACK OnDriverCompletion(void* self, BOOLEAN timedOut);
     void EndWatch();
+    void NoteCompletionTime();
 
     ::OVERLAPPED record_{};
     std::shared_ptr<Event> signal_;
@@ -64,6 +72,9 @@ class NativeOverlapped {
     ::DWORD eventMask_ = 0;
     std::uint32_t* callerMask_ = nullptr;
     bool endedByCancel_ = false;
+    // steady_clock ticks; 0 until the operation has completed, -1 once taken.
+    // Written by the pool's wait thread.
+    std::atomic<std::chrono::steady_clock::rep> completedAt_{0};
 };
 
 }  // namespace tarvik::comm

@@ -133,6 +133,18 @@ bool Win32CommPort::CancelIo() {
     return FailWithSystemError();
 }
 
+void Win32CommPort::TakeArrivalTimes(DWORD transferred, std::vector<ArrivalMark>& marks) {
+    marks.clear();
+    if (transferred == 0) return;
+    TimeStamp time = Now();
+    const auto wait = eventWait_.lock();
+    if (const auto completed = wait ? wait->TakeCompletionTime() : std::nullopt) {
+        const auto since = std::chrono::steady_clock::now() - *completed;
+        time -= std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+    }
+    marks.push_back({0, time});
+}
+
 // The link folder plays no part: Windows itself maps COM names to devices.
 std::unique_ptr<CommPort> OpenCommPort(std::string_view name, const std::filesystem::path&) {
     const std::string path = DevicePath(name);

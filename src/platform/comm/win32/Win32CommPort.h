@@ -40,6 +40,9 @@ class Win32CommPort final : public CommPort {
     // under Wine, where CancelIo alone does not), then cancels the rest. The
     // event mask stays clear: SetCommMask again before the next wait.
     bool CancelIo() override;
+    // A read's bytes carry the time the event wait it answers completed: the
+    // driver tells when the first of them came, not when each came.
+    void TakeArrivalTimes(DWORD transferred, std::vector<ArrivalMark>& marks) override;
 
   private:
     HANDLE handle_;
