@@ -4,7 +4,10 @@
 //     without its 200 ms pause), against a plain poll()/read() loop on a
 //     pseudo-terminal, alternating in the same run;
 //  2. CPU time of an open, idle port with a pending event wait, and of one
-//     whose far end has hung up (its I/O thread must block, not spin).
+//     whose far end has hung up (its I/O thread must block, not spin);
+//  3. how late the port stamps a byte's arrival: the far end sends one byte,
+//     the byte is read a cycle's pause later, as the engine reads it, and
+//     its stamp is compared with the time it was sent (100 samples).
 //
 // Usage: tarvik_comm_bench [MiB per round (64)] [rounds (5)] [idle seconds (10)]
 
@@ -145,6 +148,37 @@ void IdleRound(int seconds, bool hungUp) {
                 std::chrono::duration<double, std::micro>(used).count());
 }
 
+void ArrivalRound() {
+    constexpr int kSamples = 100;
+    constexpr auto kReadLater = std::chrono::milliseconds(20);
+    tarvik::PseudoTerminal pty(tarvik::SlaveMode::Raw);
+    auto port = OpenConfigured(pty.SlavePath());
+    OVERLAPPED read;
+    read.hEvent = std::make_shared<Event>();
+    std::vector<double> lateness;
+    std::vector<ArrivalMark> marks;
+    const std::vector<std::uint8_t> byte{0x55};
+    for (int sample = 0; sample < kSamples; ++sample) {
+        const TimeStamp sent = port->Now();
+        pty.Send(byte);
+        std::this_thread::sleep_for(kReadLater);
+        DWORD errors = 0;
+        COMSTAT stat;
+        port->ClearCommError(errors, stat);
+        std::vector<std::uint8_t> buffer(stat.cbInQue);
+        DWORD transferred = 0;
+        port->ReadFile(buffer.data(), stat.cbInQue, transferred, read);
+        port->TakeArrivalTimes(transferred, marks);
+        if (transferred != 1 || marks.empty()) throw std::runtime_error("the byte did not arrive");
+        lateness.push_back(static_cast<double>(marks.front().time - sent) / 1000.0);
+    }
+    std::printf(
+        "arrival stamp after the send, read %lld ms later, %d samples: median %.3f ms, "
+        "max %.3f ms\n",
+        static_cast<long long>(kReadLater.count()), kSamples, Median(lateness),
+        *std::max_element(lateness.begin(), lateness.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,5 +199,6 @@ int main(int argc, char** argv) {
                 rounds, mib, Median(plain), Median(port));
     IdleRound(idleSeconds, false);
     IdleRound(idleSeconds, true);
+    ArrivalRound();
     return 0;
 }
