@@ -326,14 +326,32 @@ TimelineFields FormatTimelineFields(const TimelineRow& row, std::int64_t utcOffs
     };
 }
 
-std::string TimelineLine(const TimelineFields& fields) {
+namespace {
+
+// The time, delta and kind columns of a line, up to where the hex column starts.
+std::string LineBeforeHex(const TimelineFields& fields) {
     std::string line = fields.time + ' ';
     std::string delta = fields.delta;
     if (delta.size() < kDeltaWidth) delta.insert(0, kDeltaWidth - delta.size(), ' ');
     line += delta + ' ';
     std::string kind = fields.kind;
     PadTo(kind, kKindWidth);
-    line += kind + ' ';
+    return line + kind + ' ';
+}
+
+}  // namespace
+
+std::size_t TimelineHexColumn(const TimelineFields& fields) {
+    const std::string before = LineBeforeHex(fields);
+    std::size_t characters = 0;
+    for (std::string_view rest = before; !rest.empty(); ++characters) {
+        rest.remove_prefix(Cp932CharacterSize(rest));
+    }
+    return characters;
+}
+
+std::string TimelineLine(const TimelineFields& fields) {
+    std::string line = LineBeforeHex(fields);
     std::string hex = fields.hex;
     PadTo(hex, kHexWidth);
     line += hex + ' ' + EventText(fields.text);

@@ -113,6 +113,8 @@ TimelineFields FormatTimelineFields(const TimelineRow& row, std::int64_t utcOffs
 // One row as a line of the tab and of the saved text (CP932, no line end):
 // the fields in aligned columns.
 std::string TimelineLine(const TimelineFields& fields);
+// The characters of that line before its hex column.
+std::size_t TimelineHexColumn(const TimelineFields& fields);
 // One row as a CSV record (UTF-8, CRLF at the end), fields quoted where a
 // spreadsheet needs it.
 std::string TimelineCsvRecord(const TimelineFields& fields);
