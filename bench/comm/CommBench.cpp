@@ -87,6 +87,20 @@ std::unique_ptr<posix::TtyPort> OpenConfigured(const std::string& path) {
     return port;
 }
 
+// Reads what the line status counts in the input queue, as the engine does;
+// how many bytes were read.
+DWORD ReadQueued(posix::TtyPort& port, OVERLAPPED& read) {
+    DWORD errors = 0;
+    COMSTAT stat;
+    port.ClearCommError(errors, stat);
+    std::vector<std::uint8_t> buffer(stat.cbInQue);
+    DWORD transferred = 0;
+    if (!port.ReadFile(buffer.data(), stat.cbInQue, transferred, read)) {
+        port.GetOverlappedResult(read, transferred, true);
+    }
+    return transferred;
+}
+
 double PortReadRound(std::size_t total) {
     tarvik::PseudoTerminal pty(tarvik::SlaveMode::Raw);
     auto port = OpenConfigured(pty.SlavePath());
@@ -100,14 +114,7 @@ double PortReadRound(std::size_t total) {
     std::size_t received = 0;
     while (received < total) {
         if (!port->WaitCommEvent(mask, wait)) wait.hEvent->Wait();
-        DWORD errors = 0;
-        COMSTAT stat;
-        port->ClearCommError(errors, stat);
-        std::vector<std::uint8_t> buffer(stat.cbInQue);
-        DWORD transferred = 0;
-        port->ReadFile(buffer.data(), stat.cbInQue, transferred, read);
-        port->GetOverlappedResult(read, transferred, true);
-        received += transferred;
+        received += ReadQueued(*port, read);
     }
     const auto elapsed = Clock::now() - start;
     farEnd.join();
@@ -162,12 +169,7 @@ void ArrivalRound() {
         const TimeStamp sent = port->Now();
         pty.Send(byte);
         std::this_thread::sleep_for(kReadLater);
-        DWORD errors = 0;
-        COMSTAT stat;
-        port->ClearCommError(errors, stat);
-        std::vector<std::uint8_t> buffer(stat.cbInQue);
-        DWORD transferred = 0;
-        port->ReadFile(buffer.data(), stat.cbInQue, transferred, read);
+        const DWORD transferred = ReadQueued(*port, read);
         port->TakeArrivalTimes(transferred, marks);
         if (transferred != 1 || marks.empty()) throw std::runtime_error("the byte did not arrive");
         lateness.push_back(static_cast<double>(marks.front().time - sent) / 1000.0);
