@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "MonitorFrm/RepeatPlan.h"
+
 class QWidget;
 
 namespace tarvik {
@@ -43,6 +45,9 @@ class TDialogs {
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent) = 0;
     // The progress of a save that starts now.
     virtual std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) = 0;
+    // Asks how the text of button `what` is to be repeated; nothing when
+    // cancelled.
+    virtual std::optional<RepeatPlan> AskRepeatPlan(QWidget* parent, const QString& what) = 0;
 };
 
 // QMessageBox and QFileDialog.
@@ -51,6 +56,10 @@ class TQtDialogs : public TDialogs {
     bool ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent) override;
     std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) override;
+    std::optional<RepeatPlan> AskRepeatPlan(QWidget* parent, const QString& what) override;
+
+  private:
+    RepeatPlan lastPlan_;  // the dialog opens with the user's last choice
 };
 
 }  // namespace tarvik

@@ -38,6 +38,7 @@ class CommLogMemo;
 class TCSpinEdit;
 class TCountPanel;
 class TDialogs;
+class TRepeatSender;
 class TShape;
 
 // What the window takes from its surroundings. The program uses the
@@ -80,6 +81,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     const ReceiveLog& Log() const { return FLog; }
     const LogMarks& Marks() const { return FLogMarks; }
     const std::array<std::string, 4>& Memories() const { return FMemories; }
+    const TRepeatSender& Repeater() const { return *repeater_; }
     QString StatusText() const;
     std::filesystem::path SettingsPath() const;
 
@@ -176,6 +178,8 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void TabControlChange();
     void ClearButtonClick();
     void SaveButtonClick();
+    // "繰り返し送信..." of the context menu of 送信 and M1 to M4.
+    void RepeatSendClick(QPushButton* button);
 
     // Operations.
     void EnableSendControls(bool enable);
@@ -234,6 +238,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     bool ListsSelected() const;
     LineSettings BuildLineSettings() const;
     void PostCommand(WPARAM command, LPARAM argument) const;
+    bool PostWrite(const std::string& text, WPARAM ticket);
+    void ConnectRepeat(QPushButton* button, const std::function<void()>& click);
+    std::string TextOf(QPushButton* button) const;
     std::string SendDataEditCp932() const;
     void SetMemoryHint(int tag);
     void EndEngines();
@@ -252,6 +259,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     LogMarks FLogMarks;
     TempFileFault shownLogFault_ = TempFileFault::None;
     std::array<std::string, 4> FMemories;
+    TRepeatSender* repeater_ = nullptr;
 };
 
 }  // namespace tarvik

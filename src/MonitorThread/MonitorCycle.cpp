@@ -69,8 +69,27 @@ void MonitorCycle::AdvanceWrites() {
         }
         // Sent, aborted or failed: the write has ended and its bytes are free.
         writeInFlight_ = false;
-        writes_.pop_front();
+        ReleaseFrontWrite();
     }
+}
+
+bool MonitorCycle::AwaitWriteEnd(std::chrono::steady_clock::time_point until) const {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return writeRecord_.hEvent->Wait(std::max<long long>(left.count(), 0));
+}
+
+std::vector<WPARAM> MonitorCycle::TakeEndedTickets() {
+    return std::exchange(endedTickets_, {});
+}
+
+void MonitorCycle::ReleaseFrontWrite() {
+    NoteEnded(*writes_.front());
+    writes_.pop_front();
+}
+
+void MonitorCycle::NoteEnded(const WriteRequest& request) {
+    if (request.ticket != 0) endedTickets_.push_back(request.ticket);
 }
 
 void MonitorCycle::StartWrite() {
@@ -81,12 +100,13 @@ void MonitorCycle::StartWrite() {
         comm::GetLastError() == comm::ERROR_IO_PENDING) {
         writeInFlight_ = true;
     } else {
-        writes_.pop_front();
+        ReleaseFrontWrite();
     }
 }
 
 void MonitorCycle::DropQueuedWrites() {
     const auto keep = writeInFlight_ ? 1 : 0;
+    for (auto it = writes_.begin() + keep; it != writes_.end(); ++it) NoteEnded(**it);
     writes_.erase(writes_.begin() + keep, writes_.end());
 }
 
@@ -169,6 +189,7 @@ void MonitorCycle::EndPendingIo() {
         waitPending_ = false;
         writeInFlight_ = false;
     }
+    for (const auto& request : writes_) NoteEnded(*request);
     writes_.clear();
 }
 

@@ -50,6 +50,8 @@ LRESULT RecordingWindow::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam
         if (lParam != 0) report.text = reinterpret_cast<const char*>(lParam);
     } else if (message == WM_COMM_RECEIVED) {
         report.chunk = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
+    } else if (message == WM_COMM_WRITTEN) {
+        report.ticket = wParam;
     } else if (message == WM_COMM_EVENT) {
         report.event = wParam;
         if (lParam != 0) report.text = reinterpret_cast<const char*>(lParam);
@@ -123,8 +125,8 @@ bool EngineTest::Post(WPARAM code, LPARAM argument) {
     return PostThreadMessageA(engine->ThreadID(), WM_COMM_COMMAND, code, argument);
 }
 
-bool EngineTest::PostWrite(ByteBuffer bytes) {
-    auto request = std::make_unique<WriteRequest>(WriteRequest{std::move(bytes)});
+bool EngineTest::PostWrite(ByteBuffer bytes, WPARAM ticket) {
+    auto request = std::make_unique<WriteRequest>(WriteRequest{std::move(bytes), ticket});
     if (!Post(COMM_CMD_WRITE, reinterpret_cast<LPARAM>(request.get()))) return false;
     request.release();
     return true;

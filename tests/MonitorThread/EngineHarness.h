@@ -55,6 +55,7 @@ struct Report {
     std::optional<comm::COMSTAT> status;  // wParam of WM_COMM_STATUS when not 0
     std::optional<std::string> text;      // lParam of WM_COMM_STATUS or WM_COMM_EVENT when not 0
     std::optional<WPARAM> event;          // wParam of WM_COMM_EVENT
+    std::optional<WPARAM> ticket;         // wParam of WM_COMM_WRITTEN
     std::optional<ByteBuffer> chunk;      // lParam of WM_COMM_RECEIVED
 };
 
@@ -98,7 +99,7 @@ class EngineTest : public ::testing::Test {
 
     bool Post(WPARAM code, LPARAM argument);
     // Posts a write request; a refused request is released here.
-    bool PostWrite(ByteBuffer bytes);
+    bool PostWrite(ByteBuffer bytes, WPARAM ticket = 0);
     std::vector<comm::sim::JournalEntry> JournalOf(std::initializer_list<comm::sim::Call> calls);
 
     comm::sim::SimulatedLine line;
