@@ -57,7 +57,7 @@ class RepeatSendPtyTest : public FormTest {
         form_->SendButton->click();
         Bytes read;
         EXPECT_TRUE(WaitUntil([&] {
-            const Bytes piece = far_.Receive(4096, 0ms);
+            const Bytes piece = far_.Receive(4096, 5ms);
             read.insert(read.end(), piece.begin(), piece.end());
             return !read.empty() && read.back() == marker;
         }));
@@ -101,6 +101,7 @@ TEST_F(RepeatSendPtyTest, MemoryOneEveryFiftyMillisecondsForTwoSecondsAndNothing
     // write that reached the line, and the repeat did not come back.
     StartMonitoring();
     Bytes received = ReadThroughMarker('Z');
+    ASSERT_FALSE(received.empty());
     received.pop_back();
     const Bytes at{'A', 'T', '\r'};
     const std::size_t writes = Occurrences(received, at);
