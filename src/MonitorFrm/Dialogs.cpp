@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "MonitorFrm/RepeatSendDialog.h"
 #include "MonitorFrm/SaveProgress.h"
 
 namespace tarvik {
@@ -71,6 +72,13 @@ std::optional<QString> TQtDialogs::ChooseTimelineFile(QWidget* parent) {
 
 std::unique_ptr<TSaveProgress> TQtDialogs::StartSaveProgress(QWidget* parent) {
     return std::make_unique<TQtSaveProgress>(parent);
+}
+
+std::optional<RepeatPlan> TQtDialogs::AskRepeatPlan(QWidget* parent, const QString& what) {
+    TRepeatSendDialog dialog(what, lastPlan_, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    lastPlan_ = dialog.Plan();
+    return lastPlan_;
 }
 
 }  // namespace tarvik

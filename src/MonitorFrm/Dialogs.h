@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "MonitorFrm/RepeatPlan.h"
+
 class QWidget;
 
 namespace tarvik {
@@ -47,6 +49,9 @@ class TDialogs {
     }
     // The progress of a save that starts now.
     virtual std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) = 0;
+    // Asks how the text of button `what` is to be repeated; nothing when
+    // cancelled.
+    virtual std::optional<RepeatPlan> AskRepeatPlan(QWidget* parent, const QString& what) = 0;
 };
 
 // QMessageBox and QFileDialog.
@@ -56,6 +61,10 @@ class TQtDialogs : public TDialogs {
     std::optional<QString> ChooseSaveFile(QWidget* parent) override;
     std::optional<QString> ChooseTimelineFile(QWidget* parent) override;
     std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) override;
+    std::optional<RepeatPlan> AskRepeatPlan(QWidget* parent, const QString& what) override;
+
+  private:
+    RepeatPlan lastPlan_;  // the dialog opens with the user's last choice
 };
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 
 #include "MonitorFrm/MonitorForm.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/ExceptionDisplay.h"
 #include "MonitorFrm/PortDevice.h"
+#include "MonitorFrm/RepeatSender.h"
 #include "MonitorFrm/WindowAccessibility.h"
 #include "MonitorThread/CommMessages.h"
 #include "platform/comm/CommPort.h"
@@ -58,6 +60,15 @@ TMonitorForm::TMonitorForm(TMonitorFormEnvironment environment, QWidget* parent)
         };
     }
     InstallWindowAccessibility();
+    // A repeated write goes the way of every send; one the window cannot
+    // post (monitoring has stopped, the text fails) ends the repeat.
+    repeater_ = new TRepeatSender(
+        [this](const std::string& text, WPARAM ticket) {
+            bool posted = false;
+            Guarded([&] { posted = PostWrite(text, ticket); });
+            return posted;
+        },
+        this);
     BuildControls();
     ConnectHandlers();
     link_ = std::make_shared<TWindowLink>(*this, *this);
@@ -96,13 +107,13 @@ void TMonitorForm::ConnectHandlers() {
     OnClick(OpenButton, [this](QObject*) { OpenButtonClick(); });
     OnClick(CloseButton, [this](QObject*) { CloseButtonClick(); });
     OnClick(ExitButton, [this](QObject*) { ExitButtonClick(); });
-    OnClick(SendButton, [this](QObject*) { SendButtonClick(); });
+    ConnectRepeat(SendButton, [this] { SendButtonClick(); });
     OnClick(ClearEditButton, [this](QObject*) { ClearEditButtonClick(); });
     for (QPushButton* button : CtrlButtons()) {
         OnClick(button, [this](QObject* sender) { CtrlButton1Click(sender); });
     }
     for (QPushButton* button : MemoryButtons()) {
-        OnClick(button, [this](QObject* sender) { MemoryButton1Click(sender); });
+        ConnectRepeat(button, [this, button] { MemoryButton1Click(button); });
     }
     for (QPushButton* button : AddMemoryButtons()) {
         OnClick(button, [this](QObject* sender) { AddMemoryButton1Click(sender); });
@@ -133,6 +144,21 @@ void TMonitorForm::ConnectHandlers() {
             manager.release();
         });
     }
+}
+
+// The button gets "繰り返し送信..." as its context menu; while it repeats,
+// its click stops the repeat instead of doing what it otherwise does.
+void TMonitorForm::ConnectRepeat(QPushButton* button, const std::function<void()>& click) {
+    OnClick(button, [this, click](QPushButton* sender) {
+        if (repeater_->Button() == sender) return repeater_->Stop();
+        click();
+    });
+    auto* action = new QAction(QString::fromUtf8("繰り返し送信..."), button);
+    action->setObjectName("RepeatSendAction");
+    connect(action, &QAction::triggered, this,
+            [this, button] { Guarded([&] { RepeatSendClick(button); }); });
+    button->addAction(action);
+    button->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void TMonitorForm::showEvent(QShowEvent* event) {
@@ -187,6 +213,9 @@ LRESULT TMonitorForm::Dispatch(const TMessage& message) {
             case WM_COMM_EVENT:
                 WMCommEvent(message);
                 break;
+            case WM_COMM_WRITTEN:
+                if (FromCurrentEngine(message)) repeater_->WriteEnded(message.WParam);
+                break;
             default:
                 break;
         }
@@ -207,6 +236,7 @@ void TMonitorForm::EnableSettingControls(bool enable) {
 }
 
 void TMonitorForm::ApplyIdleState() {
+    repeater_->Stop();
     OpenButton->setEnabled(true);
     CloseButton->setEnabled(false);
     SettingsGroup->setEnabled(true);

@@ -41,6 +41,7 @@ class FindBar;
 class TCSpinEdit;
 class TCountPanel;
 class TDialogs;
+class TRepeatSender;
 class TShape;
 
 // What the window takes from its surroundings. The program uses the
@@ -83,6 +84,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     const ReceiveLog& Log() const { return FLog; }
     const TimelineLog& Timeline() const { return FTimeline; }
     const std::array<std::string, 4>& Memories() const { return FMemories; }
+    const TRepeatSender& Repeater() const { return *repeater_; }
     QString StatusText() const;
     std::filesystem::path SettingsPath() const;
 
@@ -185,6 +187,8 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void TabControlChange();
     void ClearButtonClick();
     void SaveButtonClick();
+    // "繰り返し送信..." of the context menu of 送信 and M1 to M4.
+    void RepeatSendClick(QPushButton* button);
 
     // Operations.
     void EnableSendControls(bool enable);
@@ -246,6 +250,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     bool ListsSelected() const;
     LineSettings BuildLineSettings() const;
     void PostCommand(WPARAM command, LPARAM argument) const;
+    bool PostWrite(const std::string& text, WPARAM ticket);
+    void ConnectRepeat(QPushButton* button, const std::function<void()>& click);
+    std::string TextOf(QPushButton* button) const;
     std::string SendDataEditCp932() const;
     void SetMemoryHint(int tag);
     void BuildFindControls();
@@ -271,6 +278,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     // The match the find bar last moved to: its first log byte and length.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> chosenMatch_;
     std::array<std::string, 4> FMemories;
+    TRepeatSender* repeater_ = nullptr;
 };
 
 }  // namespace tarvik

@@ -5,10 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "MonitorFrm/ButtonTables.h"
+#include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/MonitorForm.h"
+#include "MonitorFrm/RepeatSender.h"
 #include "MonitorFrm/Tag.h"
 #include "MonitorThread/CommMessages.h"
 #include "platform/codepage/Cp932.h"
@@ -38,14 +41,46 @@ void TMonitorForm::PostCommand(WPARAM command, LPARAM argument) const {
 }
 
 void TMonitorForm::SendText(const std::string& text) {
-    if (!FThread) return;
-    auto request = std::make_unique<WriteRequest>(WriteRequest{ParseSendText(text)});
+    PostWrite(text, 0);
+}
+
+bool TMonitorForm::PostWrite(const std::string& text, WPARAM ticket) {
+    if (!FThread) return false;
+    auto request = std::make_unique<WriteRequest>(WriteRequest{ParseSendText(text), ticket});
     // A request the queue takes belongs to the engine from then on; one it
     // refuses is released here.
-    if (PostThreadMessageA(FThread->ThreadID(), WM_COMM_COMMAND, COMM_CMD_WRITE,
-                           reinterpret_cast<LPARAM>(request.get()))) {
-        request.release();
+    if (!PostThreadMessageA(FThread->ThreadID(), WM_COMM_COMMAND, COMM_CMD_WRITE,
+                            reinterpret_cast<LPARAM>(request.get()))) {
+        return false;
     }
+    request.release();
+    return true;
+}
+
+// The text a button sends: the send line for 送信, the stored text for M1
+// to M4.
+std::string TMonitorForm::TextOf(QPushButton* button) const {
+    if (button == SendButton) return SendDataEditCp932();
+    return FMemories.at(static_cast<std::size_t>(TagOf(button) - 1));
+}
+
+void TMonitorForm::RepeatSendClick(QPushButton* button) {
+    if (!FThread) return;
+    const std::string text = TextOf(button);
+    if (button != SendButton && text.empty()) {
+        environment_.dialogs->ShowMessage(
+            this, MessageKind::Information,
+            QString::fromUtf8("%1 には送信データが登録されていません").arg(button->text()));
+        return;
+    }
+    // An invalid text is refused with the parser's message, once, before
+    // anything is asked or sent.
+    ParseSendText(text);
+    const std::optional<RepeatPlan> plan =
+        environment_.dialogs->AskRepeatPlan(this, button->text());
+    // Monitoring may have stopped while the dialog was open.
+    if (!plan || !FThread) return;
+    repeater_->Start(button, text, *plan);
 }
 
 void TMonitorForm::SendButtonClick() {

@@ -9,6 +9,9 @@
 //                                              const char* (CP932, zero-terminated) or 0
 //   WM_COMM_RECEIVED engine -> window, sent:   0, const ReceivedChunk*
 //   WM_COMM_EVENT    engine -> window, sent:   0, const TimelineEvent*
+//   WM_COMM_WRITTEN  engine -> window, sent:   ticket of a write request that has
+//                                              ended (sent, aborted, failed or
+//                                              released unsent), 0
 //
 // A write request (argument of COMM_CMD_WRITE) is a WriteRequest* made with
 // new; ownership passes to the engine with a successful post. Sent payloads
@@ -28,6 +31,7 @@ inline constexpr UINT WM_COMM_ABORTED = 0x8002;
 inline constexpr UINT WM_COMM_STATUS = 0x8003;
 inline constexpr UINT WM_COMM_RECEIVED = 0x8004;
 inline constexpr UINT WM_COMM_EVENT = 0x8005;
+inline constexpr UINT WM_COMM_WRITTEN = 0x8006;
 
 inline constexpr WPARAM COMM_CMD_WRITE = 0;
 inline constexpr WPARAM COMM_CMD_ESCAPE = 1;
@@ -38,6 +42,9 @@ using ByteBuffer = std::vector<std::uint8_t>;
 
 struct WriteRequest {
     ByteBuffer bytes;
+    // Not 0: the engine reports the end of this write with WM_COMM_WRITTEN,
+    // so a sender can wait for it before it sends again.
+    WPARAM ticket = 0;
 };
 
 struct ReceivedChunk {

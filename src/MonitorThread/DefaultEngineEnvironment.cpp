@@ -1,5 +1,3 @@
-#include <thread>
-
 #include "MonitorThread/MonitorThread.h"
 #include "platform/profile/SettingsFolder.h"
 
@@ -11,7 +9,6 @@ EngineEnvironment DefaultEngineEnvironment(const std::filesystem::path& linkFold
             [linkFolder](std::string_view deviceName) {
                 return comm::OpenCommPort(deviceName, linkFolder);
             },
-        .sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
         .claims = std::make_shared<PortClaims>(kEngineEndBound),
         .identifyPort =
             [linkFolder](std::string_view deviceName) {

@@ -74,8 +74,27 @@ void MonitorCycle::AdvanceWrites() {
         // Sent, aborted or failed: the write has ended and its bytes are free.
         RecordWriteEnd(sent, transferred, writes_.front()->bytes.size());
         writeInFlight_ = false;
-        writes_.pop_front();
+        ReleaseFrontWrite();
     }
+}
+
+bool MonitorCycle::AwaitWriteEnd(std::chrono::steady_clock::time_point until) const {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return writeRecord_.hEvent->Wait(std::max<long long>(left.count(), 0));
+}
+
+std::vector<WPARAM> MonitorCycle::TakeEndedTickets() {
+    return std::exchange(endedTickets_, {});
+}
+
+void MonitorCycle::ReleaseFrontWrite() {
+    NoteEnded(*writes_.front());
+    writes_.pop_front();
+}
+
+void MonitorCycle::NoteEnded(const WriteRequest& request) {
+    if (request.ticket != 0) endedTickets_.push_back(request.ticket);
 }
 
 void MonitorCycle::StartWrite() {
@@ -90,7 +109,7 @@ void MonitorCycle::StartWrite() {
         writeInFlight_ = true;
     } else {
         Record(EventKind::Error, WithReason(Texts().writeRefused));
-        writes_.pop_front();
+        ReleaseFrontWrite();
     }
 }
 
@@ -123,6 +142,7 @@ void MonitorCycle::DropQueuedWrites() {
     if (writes_.size() > static_cast<std::size_t>(keep)) {
         Record(EventKind::Control, QueuedDroppedText(QueuedWriteBytes()));
     }
+    for (auto it = writes_.begin() + keep; it != writes_.end(); ++it) NoteEnded(**it);
     writes_.erase(writes_.begin() + keep, writes_.end());
 }
 
@@ -211,6 +231,7 @@ void MonitorCycle::EndPendingIo() {
         waitPending_ = false;
         writeInFlight_ = false;
     }
+    for (const auto& request : writes_) NoteEnded(*request);
     writes_.clear();
 }
 

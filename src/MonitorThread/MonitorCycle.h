@@ -5,6 +5,7 @@
 // status, the read of what arrived, and the ending of whatever is still
 // under way.
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -35,6 +36,13 @@ class MonitorCycle {
     void CarryOut(const ThreadMessage& command);
     // Releases writes that have ended and starts the next queued one.
     void AdvanceWrites();
+    bool WriteInFlight() const { return writeInFlight_; }
+    // Waits until the write under way has ended or `until` has come; tells
+    // whether it has ended. Carries nothing out: AdvanceWrites does.
+    bool AwaitWriteEnd(std::chrono::steady_clock::time_point until) const;
+    // The tickets of the requests released since the last call, in the
+    // order they ended.
+    std::vector<WPARAM> TakeEndedTickets();
 
     // Fills the line status and adds the line errors to the error word;
     // false when the driver could not say (the last error tells why): the
@@ -71,6 +79,8 @@ class MonitorCycle {
     void StartWrite();
     void RecordCommand(bool done, const std::string& name);
     void RecordWriteEnd(bool sent, comm::DWORD transferred, std::size_t requested);
+    void ReleaseFrontWrite();
+    void NoteEnded(const WriteRequest& request);
     void DropQueuedWrites();
     comm::DWORD QueuedWriteBytes() const;
 
@@ -84,6 +94,7 @@ class MonitorCycle {
     // the ones behind it wait their turn in posting order.
     std::deque<std::unique_ptr<WriteRequest>> writes_;
     bool writeInFlight_ = false;
+    std::vector<WPARAM> endedTickets_;
     ReceivedChunk chunk_;
     std::uint64_t receivedSinceQuiet_ = 0;
     comm::DWORD errors_ = 0;

@@ -25,11 +25,14 @@ constexpr int kCyclesPerHolderLook = 5;
 // Reads return at once with what the driver holds; writes have no time limit.
 constexpr comm::COMMTIMEOUTS kTimeouts{comm::MAXDWORD, 0, 0, 0, 0};
 
+const WriteRequest* WriteOf(const ThreadMessage& msg) {
+    if (msg.message != WM_COMM_COMMAND || msg.wParam != COMM_CMD_WRITE) return nullptr;
+    return reinterpret_cast<const WriteRequest*>(msg.lParam);
+}
+
 // A write request left in the queue when the engine ends is released unsent.
 void ReleaseCommand(const ThreadMessage& msg) {
-    if (msg.message == WM_COMM_COMMAND && msg.wParam == COMM_CMD_WRITE) {
-        delete reinterpret_cast<WriteRequest*>(msg.lParam);
-    }
+    delete WriteOf(msg);
 }
 
 // The run's line settings, reads that return at once and the wait for
@@ -176,12 +179,13 @@ void TMonitorThread::RunCycles(OverlappedComm& comm) {
     {
         MonitorCycle cycle(comm.Port());
         while (!Terminated() && !FDeviceGone) {
-            FEnvironment.sleep(kCyclePause);
+            Pause(cycle);
             RunCycle(cycle);
             SendEvents(cycle);
         }
         cycle.EndPendingIo();
         SendEvents(cycle);
+        SendWritesEnded(cycle);
     }
     if (FDeviceGone) comm.Close();
 }
@@ -190,7 +194,7 @@ void TMonitorThread::RunCycles(OverlappedComm& comm) {
 // remembered for the return, writes released unsent), and the device is
 // looked for once.
 void TMonitorThread::AwaitReturn(OverlappedComm& comm) {
-    FEnvironment.sleep(kCyclePause);
+    PauseWhileAway();
     TakeCommandsWhileAway();
     if (Terminated()) return;
     const comm::PortSearch search = FEnvironment.findPort(*FIdentity);
@@ -214,6 +218,9 @@ void TMonitorThread::TakeCommandsWhileAway() {
     ThreadMessage command;
     while (FQueue.PeekMessageA(command, WM_COMM_COMMAND, WM_COMM_COMMAND)) {
         FLineControls.Note(command);
+        if (const WriteRequest* write = WriteOf(command); write && write->ticket != 0) {
+            SendWritten(write->ticket);
+        }
         ReleaseCommand(command);
     }
 }
@@ -238,6 +245,27 @@ void TMonitorThread::SendAwayStatus(const std::string& text) {
     FStatusText = text;
     const comm::COMSTAT empty{};
     SendStatus(&empty, FStatusText.c_str());
+}
+
+// The window's commands and the end of a write are taken during the pause
+// as they come; the line status and the received bytes keep the cycle's pace.
+void TMonitorThread::Pause(MonitorCycle& cycle) {
+    if (FEnvironment.sleep) return FEnvironment.sleep(kCyclePause);
+    const auto until = std::chrono::steady_clock::now() + kCyclePause;
+    while (!Terminated() && AwaitWork(cycle, until)) CollectCommands(cycle);
+}
+
+void TMonitorThread::PauseWhileAway() {
+    if (FEnvironment.sleep) return FEnvironment.sleep(kCyclePause);
+    std::this_thread::sleep_for(kCyclePause);
+}
+
+// While a write is under way only its end is awaited: a sender that waits
+// for it posts nothing before, and other commands keep the cycle's pace
+// meanwhile, as they did before a write could be taken early.
+bool TMonitorThread::AwaitWork(MonitorCycle& cycle, std::chrono::steady_clock::time_point until) {
+    if (cycle.WriteInFlight()) return cycle.AwaitWriteEnd(until);
+    return FQueue.WaitMessage(WM_COMM_COMMAND, WM_COMM_COMMAND, until);
 }
 
 void TMonitorThread::RunCycle(MonitorCycle& cycle) {
@@ -286,6 +314,11 @@ void TMonitorThread::CollectCommands(MonitorCycle& cycle) {
         cycle.CarryOut(command);
     }
     cycle.AdvanceWrites();
+    SendWritesEnded(cycle);
+}
+
+void TMonitorThread::SendWritesEnded(MonitorCycle& cycle) {
+    for (const WPARAM ticket : cycle.TakeEndedTickets()) SendWritten(ticket);
 }
 
 // A failed cycle shows its error with the queue counts as they are now, so
@@ -360,6 +393,11 @@ void TMonitorThread::SendStatus(const comm::COMSTAT* status, const char* text) {
 void TMonitorThread::SendReceived(const ReceivedChunk& chunk) {
     if (!FWindow) return;
     FWindow->SendMessageA(WM_COMM_RECEIVED, 0, reinterpret_cast<LPARAM>(&chunk));
+}
+
+void TMonitorThread::SendWritten(WPARAM ticket) {
+    if (!FWindow) return;
+    FWindow->SendMessageA(WM_COMM_WRITTEN, ticket, 0);
 }
 
 void TMonitorThread::SendEvents(MonitorCycle& cycle) {

@@ -40,7 +40,13 @@ inline constexpr std::chrono::milliseconds kEngineEndBound{2000};
 // does not wait.
 struct EngineEnvironment {
     std::function<std::unique_ptr<comm::CommPort>(std::string_view deviceName)> openPort;
-    std::function<void(std::chrono::milliseconds)> sleep;
+    // The pause that begins each cycle. Without one (the program's) the engine
+    // waits its 200 ms on its own queue, and a command the window posts, or
+    // the end of the write under way, cuts the wait short: it is carried out
+    // or reported at once and the wait goes on to the end of the 200 ms, so
+    // a write is not kept waiting for the next cycle. Tests that step the
+    // engine cycle by cycle give a pause of their own, which nothing cuts short.
+    std::function<void(std::chrono::milliseconds)> sleep = nullptr;
     // Without claims an engine opens its port at once, whoever holds it.
     std::shared_ptr<PortClaims> claims;
     // Finding the port again once its device has gone (CommPort.h): its
@@ -96,8 +102,12 @@ class TMonitorThread {
     void Execute();
     bool ConfigurePort(comm::CommPort& port);
     void RunCycles(OverlappedComm& comm);
+    void Pause(MonitorCycle& cycle);
+    void PauseWhileAway();
+    bool AwaitWork(MonitorCycle& cycle, std::chrono::steady_clock::time_point until);
     void RunCycle(MonitorCycle& cycle);
     void CollectCommands(MonitorCycle& cycle);
+    void SendWritesEnded(MonitorCycle& cycle);
     void ReportFailure(MonitorCycle& cycle);
     bool NoticeDeviceGone(const comm::SystemError& failure);
     void AwaitReturn(OverlappedComm& comm);
@@ -113,6 +123,7 @@ class TMonitorThread {
     void SendReceived(const ReceivedChunk& chunk);
     void SendEvents(MonitorCycle& cycle);
     void SendEvent(const TimelineEvent& event);
+    void SendWritten(WPARAM ticket);
     void SendAborted();
 
     int FPortNumber;

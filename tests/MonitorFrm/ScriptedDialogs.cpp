@@ -21,6 +21,14 @@ std::optional<QString> ScriptedDialogs::ChooseSaveFile(QWidget* /*parent*/) {
     return file;
 }
 
+std::optional<RepeatPlan> ScriptedDialogs::AskRepeatPlan(QWidget* /*parent*/, const QString& what) {
+    repeatAsked.push_back(what);
+    if (repeatPlans.empty()) throw std::logic_error("a repeat dialog the test did not expect");
+    auto plan = repeatPlans.front();
+    repeatPlans.pop_front();
+    return plan;
+}
+
 namespace {
 
 class ScriptedProgress final : public TSaveProgress {

@@ -29,6 +29,7 @@ class ScriptedDialogs : public TDialogs {
     bool ShowMessage(QWidget* parent, MessageKind kind, const QString& text) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent) override;
     std::unique_ptr<TSaveProgress> StartSaveProgress(QWidget* parent) override;
+    std::optional<RepeatPlan> AskRepeatPlan(QWidget* parent, const QString& what) override;
 
     std::vector<ShownMessage> shown;
     std::deque<bool> answers;                      // Yes or No, one per question
@@ -37,6 +38,9 @@ class ScriptedDialogs : public TDialogs {
     // at which the user presses cancel; 0 never.
     std::vector<ProgressReport> progress;
     std::size_t cancelAtReport = 0;
+    // Whose repeat each dialog asked about, and its answers: a plan, or cancel.
+    std::vector<QString> repeatAsked;
+    std::deque<std::optional<RepeatPlan>> repeatPlans;
     // Runs while a box is open, as the box's own loop would run.
     std::function<void(const ShownMessage&)> whileOpen;
 };

@@ -57,6 +57,8 @@ LRESULT RecordingWindow::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam
     } else if (message == WM_COMM_RECEIVED) {
         report.chunk = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
         report.arrivals = reinterpret_cast<const ReceivedChunk*>(lParam)->arrivals;
+    } else if (message == WM_COMM_WRITTEN) {
+        report.ticket = wParam;
     }
     std::function<void(const Report&)> hook;
     {
@@ -137,8 +139,8 @@ bool EngineTest::Post(WPARAM code, LPARAM argument) {
     return PostThreadMessageA(engine->ThreadID(), WM_COMM_COMMAND, code, argument);
 }
 
-bool EngineTest::PostWrite(ByteBuffer bytes) {
-    auto request = std::make_unique<WriteRequest>(WriteRequest{std::move(bytes)});
+bool EngineTest::PostWrite(ByteBuffer bytes, WPARAM ticket) {
+    auto request = std::make_unique<WriteRequest>(WriteRequest{std::move(bytes), ticket});
     if (!Post(COMM_CMD_WRITE, reinterpret_cast<LPARAM>(request.get()))) return false;
     request.release();
     return true;

@@ -56,6 +56,7 @@ struct Report {
     std::optional<std::string> text;          // lParam of WM_COMM_STATUS when not 0
     std::optional<ByteBuffer> chunk;          // lParam of WM_COMM_RECEIVED
     std::vector<comm::ArrivalMark> arrivals;  // the chunk's arrival times
+    std::optional<WPARAM> ticket;             // wParam of WM_COMM_WRITTEN
 };
 
 class RecordingWindow : public MessageTarget {
@@ -104,7 +105,7 @@ class EngineTest : public ::testing::Test {
 
     bool Post(WPARAM code, LPARAM argument);
     // Posts a write request; a refused request is released here.
-    bool PostWrite(ByteBuffer bytes);
+    bool PostWrite(ByteBuffer bytes, WPARAM ticket = 0);
     std::vector<comm::sim::JournalEntry> JournalOf(std::initializer_list<comm::sim::Call> calls);
 
     comm::sim::SimulatedLine line;

@@ -458,6 +458,66 @@ TEST_F(EngineTest, ATransmitPurgeAlsoEndsTheWritesQueuedBehindThePendingOne) {
     EXPECT_EQ(line.Transmitted(), Bytes("3"));
 }
 
+std::vector<WPARAM> TicketsOf(const std::vector<Report>& reports) {
+    std::vector<WPARAM> tickets;
+    for (const Report& report : reports) {
+        if (report.message == WM_COMM_WRITTEN) tickets.push_back(*report.ticket);
+    }
+    return tickets;
+}
+
+// A sender waiting for its write hears of the write's end however it ends:
+// sent, aborted by a purge, dropped from behind the one under way, refused by
+// the port. A write without a ticket is not reported.
+TEST_F(EngineTest, TheEndOfEveryWriteWithATicketIsReportedOnceInTheOrderTheyEnded) {
+    StartCycling();
+    ASSERT_TRUE(PostWrite(Bytes("sent"), 1));
+    ASSERT_TRUE(PostWrite(Bytes("unticketed")));
+    stepper.Run(1);
+    EXPECT_EQ(TicketsOf(window->TakeReports()), (std::vector<WPARAM>{1}));
+
+    line.HoldWrites(true);
+    ASSERT_TRUE(PostWrite(Bytes("held"), 2));
+    ASSERT_TRUE(PostWrite(Bytes("queued"), 3));
+    stepper.Run(2);
+    EXPECT_TRUE(TicketsOf(window->TakeReports()).empty());
+    ASSERT_TRUE(Post(COMM_CMD_PURGE, comm::PURGE_TXABORT | comm::PURGE_TXCLEAR));
+    stepper.Run(1);
+    EXPECT_EQ(TicketsOf(window->TakeReports()), (std::vector<WPARAM>{3, 2}));
+
+    line.HoldWrites(false);
+    line.FailCall(Call::WriteFile, 31, kDeviceGone);
+    ASSERT_TRUE(PostWrite(Bytes("refused"), 4));
+    stepper.Run(1);
+    EXPECT_EQ(TicketsOf(window->TakeReports()), (std::vector<WPARAM>{4}));
+    EXPECT_EQ(line.Transmitted(), Bytes("sentunticketed"));
+}
+
+// With its own pause the engine takes a write as it is posted and reports
+// its end at once: a sender that waits for each end before it sends again
+// gets many writes through per cycle (one line status per cycle), where a
+// pause that nothing cuts short gives one write per cycle.
+TEST_F(EngineTest, WithItsOwnPauseWritesPostedOneAfterTheOtherNeedFarFewerCycles) {
+    EngineEnvironment environment = Environment();
+    environment.sleep = nullptr;
+    engine = std::make_unique<TMonitorThread>(false, 3, settings, window, environment);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !window->Reports().empty(); }));
+    window->TakeReports();
+
+    constexpr WPARAM kWrites = 20;
+    for (WPARAM ticket = 1; ticket <= kWrites; ++ticket) {
+        ASSERT_TRUE(PostWrite(Bytes("w"), ticket));
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            const auto tickets = TicketsOf(window->Reports());
+            return !tickets.empty() && tickets.back() == ticket;
+        }));
+    }
+    EXPECT_EQ(line.Transmitted(), ByteBuffer(kWrites, 'w'));
+    std::size_t cycles = 0;
+    for (const Report& report : window->TakeReports()) cycles += report.message == WM_COMM_STATUS;
+    EXPECT_LT(cycles, kWrites / 2);
+}
+
 // --- failures in the cycle ------------------------------------------------
 
 // Each failing cycle shows the counts as they are; a line error taken

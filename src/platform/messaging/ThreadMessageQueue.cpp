@@ -1,5 +1,7 @@
 #include "platform/messaging/ThreadMessageQueue.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -13,9 +15,14 @@ struct QueueState {
     std::function<void(const ThreadMessage&)> discard;
     ThreadId id = 0;
     std::mutex mutex;
+    std::condition_variable posted;
     std::deque<ThreadMessage> messages;
     bool closed = false;
 };
+
+bool InRange(const ThreadMessage& msg, UINT first, UINT last) {
+    return msg.message >= first && msg.message <= last;
+}
 
 // Every open queue by its id. Ids count up from 1 and are never given twice,
 // so a post meant for an engine that has ended cannot reach a newer one.
@@ -73,13 +80,24 @@ ThreadId ThreadMessageQueue::Id() const {
 bool ThreadMessageQueue::PeekMessageA(ThreadMessage& msg, UINT first, UINT last) {
     std::lock_guard lock(impl_->mutex);
     for (auto it = impl_->messages.begin(); it != impl_->messages.end(); ++it) {
-        if (it->message >= first && it->message <= last) {
+        if (InRange(*it, first, last)) {
             msg = *it;
             impl_->messages.erase(it);
             return true;
         }
     }
     return false;
+}
+
+bool ThreadMessageQueue::WaitMessage(UINT first, UINT last,
+                                     std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(impl_->mutex);
+    const auto queued = [&] {
+        return std::any_of(impl_->messages.begin(), impl_->messages.end(),
+                           [&](const ThreadMessage& msg) { return InRange(msg, first, last); });
+    };
+    impl_->posted.wait_until(lock, until, [&] { return impl_->closed || queued(); });
+    return queued();
 }
 
 void ThreadMessageQueue::Close() {
@@ -90,6 +108,7 @@ void ThreadMessageQueue::Close() {
         impl_->closed = true;
         left.swap(impl_->messages);
     }
+    impl_->posted.notify_all();
     Registry().Remove(impl_->id);
     if (impl_->discard) {
         for (const ThreadMessage& msg : left) impl_->discard(msg);
@@ -102,6 +121,7 @@ bool PostThreadMessageA(ThreadId id, UINT message, WPARAM wParam, LPARAM lParam)
     std::lock_guard lock(queue->mutex);
     if (queue->closed) return false;
     queue->messages.push_back({message, wParam, lParam});
+    queue->posted.notify_all();
     return true;
 }
 

@@ -5,6 +5,7 @@
 // the engine's first look is kept. Posting finds the queue by thread id and
 // fails once the queue is closed or gone.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,11 @@ class ThreadMessageQueue {
     // Removes the oldest message whose number lies in first..last and gives
     // it back in `msg`; false at once when there is none.
     bool PeekMessageA(ThreadMessage& msg, UINT first, UINT last);
+
+    // Waits until a message whose number lies in first..last is queued, the
+    // queue has closed, or `until` has come; tells whether such a message is
+    // there. Takes nothing off the queue.
+    bool WaitMessage(UINT first, UINT last, std::chrono::steady_clock::time_point until);
 
     // From now on every post fails; messages still queued are discarded.
     void Close();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -154,6 +156,43 @@ TEST(ThreadMessageQueue, PostsRacingTheCloseAreEitherDiscardedOrRefused) {
     queue.Close();
     poster.join();
     EXPECT_EQ(discarded.load(), accepted.load());
+}
+
+// The deadline that has already come asks only what is queued now.
+TEST(ThreadMessageQueue, WaitWithAPassedDeadlineTellsAtOnceWhetherTheRangeHasAMessage) {
+    ThreadMessageQueue queue;
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_FALSE(queue.WaitMessage(0x8001, 0x8001, now));
+    ASSERT_TRUE(PostThreadMessageA(queue.Id(), 0x8003, 0, 0));
+    EXPECT_FALSE(queue.WaitMessage(0x8001, 0x8001, now));
+    ASSERT_TRUE(PostThreadMessageA(queue.Id(), 0x8001, 0, 7));
+    EXPECT_TRUE(queue.WaitMessage(0x8001, 0x8001, now));
+    // Waiting takes nothing.
+    ThreadMessage msg;
+    ASSERT_TRUE(queue.PeekMessageA(msg, 0x8001, 0x8001));
+    EXPECT_EQ(msg.lParam, 7);
+}
+
+// A waiter with an hour to go wakes for a post in its range, or for the
+// close; a post outside the range leaves it waiting.
+TEST(ThreadMessageQueue, APostInTheRangeOrTheCloseEndsAWaitEarly) {
+    for (const bool close : {false, true}) {
+        ThreadMessageQueue queue;
+        auto waiting = std::async(std::launch::async, [&] {
+            return queue.WaitMessage(0x8001, 0x8001,
+                                     std::chrono::steady_clock::now() + std::chrono::hours(1));
+        });
+        ASSERT_TRUE(PostThreadMessageA(queue.Id(), 0x8002, 0, 0));
+        if (close) {
+            queue.Close();
+        } else {
+            ASSERT_TRUE(PostThreadMessageA(queue.Id(), 0x8001, 0, 0));
+        }
+        const bool ended = waiting.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (!ended) queue.Close();  // lets the waiter go before the test fails
+        ASSERT_TRUE(ended) << "close " << close;
+        EXPECT_EQ(waiting.get(), !close);
+    }
 }
 
 }  // namespace
