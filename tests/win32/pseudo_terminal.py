@@ -27,6 +27,12 @@ class PseudoTerminal:
         attributes[0] &= ~(termios.IXON | termios.IXOFF)
         termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
 
+    def close(self):
+        """The device goes away: both ends close, and the slave's node goes
+        with them once no program holds it any more."""
+        os.close(self.master)
+        os.close(self.slave)
+
     def send(self, data):
         os.write(self.master, data)
 

@@ -63,8 +63,30 @@ std::optional<PortIdentity> IdentifyPort(std::string_view name, const std::files
     return PortIdentity{std::string(name), std::filesystem::path(name), {}};
 }
 
+namespace {
+
+// Whether the device a mapped COM name stands for is there. Windows takes the
+// name away with the device; Wine keeps it, mapped to a placeholder device of
+// its own that opens but answers nothing, when the dosdevices link behind the
+// name points nowhere. Asking for the attributes of the device path tells the
+// two apart there: ERROR_BAD_DEV_TYPE for the placeholder, where a reachable
+// port gives ERROR_INVALID_PARAMETER (as seen under Wine 8). Any answer other
+// than one that names nothing there counts as present, so that no driver's
+// own answer keeps a device from being found.
+bool DeviceThere(std::string_view name) {
+    const std::wstring path = Widen(std::string(R"(\\.\)") + std::string(name));
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const ::DWORD code = ::GetLastError();
+    return code != ERROR_BAD_DEV_TYPE && code != ERROR_FILE_NOT_FOUND &&
+           code != ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+// Under Wine the COM name stands for its dosdevices/comn link, so a new
+// target under the same link is found as the same port.
 PortSearch FindPort(const PortIdentity& identity) {
-    if (!PortDevice(identity.text, {})) return {};
+    if (!PortDevice(identity.text, {}) || !DeviceThere(identity.text)) return {};
     return {PortPresence::Present, identity.text};
 }
 
