@@ -5,12 +5,16 @@ xdotool on a virtual display, against a pseudo-terminal mapped as COM9.
 With settings pre-written in Tarvik.ini beside the exe: 監視開始; the far end
 sends every byte value and a CP932 text; テキストモード; 保存... through the
 save dialog, and the file must hold exactly what was sent; AT\\r\\n typed and
-送信, and the far end must read 41 54 0D 0A; 終了 while monitoring asks, はい
+送信, and the far end must read 41 54 0D 0A; COM9's pseudo-terminal goes
+away and a new one takes its place under COM9's link, and the bytes it sends
+must follow the earlier ones in the saved log; 終了 while monitoring asks, はい
 ends the program, and Tarvik.ini holds the 13 settings with CRLF line ends.
 Takes a screenshot of the monitoring window on the way.
 
 With --startup-runs N it only starts the program N times and prints the
-median time until its window is shown.
+median time until its window is shown. With --reconnect-runs N it only
+replaces COM9's device N times while monitoring and prints the times from the
+new device's appearance to its first byte read.
 
 Every wait is on something observable (a window, a file, the pseudo-terminal's
 queues and modes, a process), with a time limit.
@@ -28,7 +32,7 @@ import time
 from pathlib import Path
 
 from pseudo_terminal import PseudoTerminal
-from wine_ports import map_com_ports
+from wine_ports import map_com_ports, point_com_link
 
 PORT = 9
 TITLE = "Tarvik (Serial Tester)"
@@ -36,6 +40,7 @@ SENT_BYTES = bytes(range(256))
 SENT_TEXT = "日本語のテキスト、ｶﾀｶﾅ、①②\r\n".encode("cp932")
 TYPED = "AT\\r\\n"  # the send field's escapes: the far end reads 41 54 0D 0A
 EXPECTED_TYPED = b"AT\r\n"
+AFTER_RETURN = "再接続のあとのテキスト\r\n".encode("cp932")  # sent by the device that came back
 SETTINGS = [
     ("Device", "Port", str(PORT)), ("Device", "BaudRate", "12"), ("Device", "Parity", "0"),
     ("Device", "ByteSize", "8"), ("Device", "StopBits", "0"), ("Device", "CTSFlow", "0"),
@@ -67,7 +72,7 @@ class Failure(Exception):
     pass
 
 
-def wait_for(what, condition, timeout=TIMEOUT):
+def wait_for(what, condition, timeout=TIMEOUT, poll=0.1):
     deadline = time.monotonic() + timeout
     while True:
         result = condition()
@@ -75,7 +80,7 @@ def wait_for(what, condition, timeout=TIMEOUT):
             return result
         if time.monotonic() > deadline:
             raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.1)
+        time.sleep(poll)
 
 
 def step(text):
@@ -226,6 +231,63 @@ def save_log(program, target):
     wait_for("the saved file", lambda: target.exists() and dialog not in program.top_windows())
 
 
+def wait_for_saved_log(program, work, stem, expected):
+    """Saves the log (in the mode shown) until a saved file holds `expected`."""
+    attempt = 0
+
+    def saved_expected():
+        nonlocal attempt
+        attempt += 1
+        target = work / f"{stem}{attempt}.txt"
+        save_log(program, target)
+        return target.read_bytes() == expected or None
+    # The window shows what the engine hands over on its next cycle; a
+    # save made before then holds less, so the save is made again.
+    try:
+        wait_for("a saved log equal to what was sent", saved_expected, timeout=30)
+    except Failure:
+        saved = work / f"{stem}{attempt}.txt"
+        if not saved.exists():
+            raise
+        data = saved.read_bytes()
+        raise Failure(f"the saved log differs: {len(data)} bytes, "
+                      f"{data[:32].hex(' ')} ... {data[-32:].hex(' ')}")
+
+
+def replace_device(far):
+    """COM9's pseudo-terminal goes away while Tarvik.exe monitors it, and a new
+    one takes its place under COM9's link, as an adapter pulled out and put
+    back. Returns the new far end once Tarvik.exe has the new pseudo-terminal
+    open and set up, and the time from the link's change to then."""
+    # Made before the old one goes, so that it is another pseudo-terminal
+    # (a new one would take the freed number).
+    successor = PseudoTerminal()
+    far.close()
+    # Only an engine that took the loss for a device gone closes its port.
+    wait_for("Tarvik.exe to let go of the vanished device",
+             lambda: not far.opened_by_other_process())
+    point_com_link(f"COM{PORT}", successor.device)
+    returned = time.monotonic()
+    wait_for("the new device opened and raw",
+             lambda: successor.opened_by_other_process() and successor.raw(), poll=0.005)
+    return successor, time.monotonic() - returned
+
+
+def replug(program, far, work, logged):
+    """The device goes away and comes back while monitoring: the bytes sent
+    after its return follow those logged before, byte for byte. Returns the
+    new far end."""
+    step(f"COM{PORT}'s device goes away, a new one takes its place, it sends")
+    far, _ = replace_device(far)
+    passed("Tarvik.exe let go of the vanished device and opened the new one")
+    far.send(AFTER_RETURN)
+    wait_for("the program to read what the new device sent",
+             lambda: far.unread_by_program() == 0)
+    wait_for_saved_log(program, work, "replug", logged + AFTER_RETURN)
+    passed("the saved log holds the bytes from before the loss and after the return")
+    return far
+
+
 def scenario(exe, work, preload, screenshot):
     far = PseudoTerminal()
     map_com_ports([f"COM{PORT}"], far.device)
@@ -245,24 +307,7 @@ def scenario(exe, work, preload, screenshot):
 
         step("テキストモード, 保存...")
         program.click(TEXT_MODE_TAB)
-        attempt = 0
-
-        def saved_everything():
-            nonlocal attempt
-            attempt += 1
-            target = work / f"log{attempt}.txt"
-            save_log(program, target)
-            return target.read_bytes() == sent or None
-        # The window shows what the engine hands over on its next cycle; a
-        # save made before then holds less, so the save is made again.
-        try:
-            wait_for("a saved log equal to what was sent", saved_everything, timeout=30)
-        except Failure:
-            saved = work / f"log{attempt}.txt"
-            if not saved.exists():
-                raise
-            data = saved.read_bytes()
-            raise Failure(f"the saved log differs: {len(data)} bytes, {data[:64].hex(' ')}")
+        wait_for_saved_log(program, work, "log", sent)
         passed(f"the saved log holds the {len(sent)} bytes sent, byte for byte")
         subprocess.run(["import", "-window", program.window, str(screenshot)], check=True)
 
@@ -272,6 +317,8 @@ def scenario(exe, work, preload, screenshot):
         program.click(SEND_BUTTON)
         received = far.read(len(EXPECTED_TYPED))
         check(received == EXPECTED_TYPED, "the far end reads 41 54 0D 0A", received.hex(" "))
+
+        far = replug(program, far, work, sent)
 
         step("終了 while monitoring, はい")
         known = program.top_windows()
@@ -316,6 +363,29 @@ def measure_startup(exe, work, preload, runs):
           f"; median {statistics.median(times):.2f}")
 
 
+def measure_reconnect(exe, work, preload, runs):
+    """While monitoring, COM9's device is replaced `runs` times; each time the
+    new device sends one byte as soon as Tarvik.exe has it open and set up.
+    Prints the times from the link's change to that byte read by Tarvik.exe."""
+    far = PseudoTerminal()
+    map_com_ports([f"COM{PORT}"], far.device)
+    program = Program(install_program(exe, work) / "Tarvik.exe", preload)
+    try:
+        program.click(OPEN_BUTTON)
+        wait_for("COM9 opened and raw", lambda: far.opened_by_other_process() and far.raw())
+        times = []
+        for _ in range(runs):
+            far, reopened = replace_device(far)
+            sent = time.monotonic()
+            far.send(b"x")
+            wait_for("the byte read", lambda: far.unread_by_program() == 0, poll=0.005)
+            times.append(reopened + time.monotonic() - sent)
+    finally:
+        program.kill()
+    print("new device to its first byte read (s): " + " ".join(f"{t:.3f}" for t in times) +
+          f"; median {statistics.median(times):.3f}, max {max(times):.3f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--exe", type=Path, required=True)
@@ -323,6 +393,7 @@ def main():
     parser.add_argument("--preload", required=True)
     parser.add_argument("--screenshot", type=Path, required=True)
     parser.add_argument("--startup-runs", type=int, default=0)
+    parser.add_argument("--reconnect-runs", type=int, default=0)
     options = parser.parse_args()
     options.work.mkdir(parents=True, exist_ok=True)
     prepare_prefix(options.work)
@@ -330,6 +401,8 @@ def main():
     try:
         if options.startup_runs:
             measure_startup(options.exe, options.work, options.preload, options.startup_runs)
+        elif options.reconnect_runs:
+            measure_reconnect(options.exe, options.work, options.preload, options.reconnect_runs)
         else:
             scenario(options.exe, options.work, options.preload, options.screenshot)
             print("wine scenario: PASS", flush=True)
