@@ -276,7 +276,14 @@ def replace_device(far):
 def replug(program, far, work, logged):
     """The device goes away and comes back while monitoring: the bytes sent
     after its return follow those logged before, byte for byte. Returns the
-    new far end."""
+    new far end.
+
+    The status texts of the loss and the return are not read here: Wine 8
+    offers no way to read a Qt window's texts from outside (its UI Automation
+    client has no CUIAutomation object, and UiaFind on the window does not
+    return). What the engine does is watched on the line instead: it lets go
+    of the device only when it took the error for the device gone, and opens
+    the new one only when it found it under the port's name."""
     step(f"COM{PORT}'s device goes away, a new one takes its place, it sends")
     far, _ = replace_device(far)
     passed("Tarvik.exe let go of the vanished device and opened the new one")
