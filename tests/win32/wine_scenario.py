@@ -14,7 +14,9 @@ Takes a screenshot of the monitoring window on the way.
 With --startup-runs N it only starts the program N times and prints the
 median time until its window is shown. With --reconnect-runs N it only
 replaces COM9's device N times while monitoring and prints the times from the
-new device's appearance to its first byte read.
+new device's appearance to its first byte read. With --away-cpu-seconds S it
+only prints the CPU time used per minute over S seconds of monitoring a quiet
+COM9, then over S seconds after its device went away for good.
 
 Every wait is on something observable (a window, a file, the pseudo-terminal's
 queues and modes, a process), with a time limit.
@@ -393,6 +395,66 @@ def measure_reconnect(exe, work, preload, runs):
           f"; median {statistics.median(times):.3f}, max {max(times):.3f}")
 
 
+def cpu_seconds(pids):
+    """User and system CPU time the processes `pids` have used so far."""
+    ticks = 0
+    for pid in pids:
+        try:
+            fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        ticks += int(fields[11]) + int(fields[12])  # utime, stime
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+def wine_processes():
+    """The Windows processes of this scenario's prefix (Tarvik.exe and Wine's
+    services) and its Wine server; other prefixes may have their own."""
+    prefix = ("WINEPREFIX=" + os.environ["WINEPREFIX"]).encode()
+    pids = []
+    for process in Path("/proc").glob("[0-9]*"):
+        try:
+            program = (process / "cmdline").read_bytes().split(b"\0", 1)[0]
+            environment = (process / "environ").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        windows = program.lower().endswith(b".exe") or b"wineserver" in program
+        if windows and prefix in environment:
+            pids.append(process.name)
+    return pids
+
+
+def cpu_per_minute(seconds):
+    """CPU seconds per minute the prefix's processes use over `seconds`."""
+    pids = wine_processes()
+    if len(pids) < 2:
+        raise Failure(f"Tarvik.exe and Wine's server not found: {pids}")
+    before = cpu_seconds(pids)
+    time.sleep(seconds)  # the measured span itself, not a wait for state
+    return (cpu_seconds(pids) - before) * 60 / seconds
+
+
+def measure_away_cpu(exe, work, preload, seconds):
+    """Prints the CPU time Tarvik.exe and Wine use per minute while monitoring
+    a quiet device, then after it has gone away for good, while it is waited
+    for: `seconds` of each."""
+    far = PseudoTerminal()
+    map_com_ports([f"COM{PORT}"], far.device)
+    program = Program(install_program(exe, work) / "Tarvik.exe", preload)
+    try:
+        program.click(OPEN_BUTTON)
+        wait_for("COM9 opened and raw", lambda: far.opened_by_other_process() and far.raw())
+        monitoring = cpu_per_minute(seconds)
+        far.close()
+        wait_for("Tarvik.exe to let go of the vanished device",
+                 lambda: not far.opened_by_other_process())
+        waiting = cpu_per_minute(seconds)
+    finally:
+        program.kill()
+    print(f"CPU s per minute over {seconds} s each: monitoring a quiet device {monitoring:.2f}, "
+          f"waiting for a device that does not come back {waiting:.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--exe", type=Path, required=True)
@@ -401,6 +463,7 @@ def main():
     parser.add_argument("--screenshot", type=Path, required=True)
     parser.add_argument("--startup-runs", type=int, default=0)
     parser.add_argument("--reconnect-runs", type=int, default=0)
+    parser.add_argument("--away-cpu-seconds", type=int, default=0)
     options = parser.parse_args()
     options.work.mkdir(parents=True, exist_ok=True)
     prepare_prefix(options.work)
@@ -410,6 +473,8 @@ def main():
             measure_startup(options.exe, options.work, options.preload, options.startup_runs)
         elif options.reconnect_runs:
             measure_reconnect(options.exe, options.work, options.preload, options.reconnect_runs)
+        elif options.away_cpu_seconds:
+            measure_away_cpu(options.exe, options.work, options.preload, options.away_cpu_seconds)
         else:
             scenario(options.exe, options.work, options.preload, options.screenshot)
             print("wine scenario: PASS", flush=True)
