@@ -330,7 +330,9 @@ bool ReportsLossAndReopens() {
                identity ? identity->text : "none"))
         return false;
     auto port = OpenIdentifiedPort(*identity);
-    if (!CheckCall(port != nullptr, "COM9 opens by its identity") || !SetUpAsEngine(*port, "COM9"))
+    if (!CheckCall(port != nullptr, "COM9 opens by its identity") ||
+        !SetUpAsEngine(*port, "COM9") ||
+        !Check(PortDevice("COM9", {}).has_value(), "COM9 maps to a device while it is open"))
         return false;
     Records records;
     if (!StartWait(*port, records)) return false;
@@ -354,7 +356,9 @@ bool ReportsLossAndReopens() {
     port->GetOverlappedResult(records.wait, transferred, true);
     port.reset();
     if (!Check(FindPort(*identity).presence == PortPresence::Absent,
-               "FindPort finds COM9 absent while nothing is behind it"))
+               "FindPort finds COM9 absent while nothing is behind it") ||
+        !Check(!PortDevice("COM9", {}).has_value(),
+               "COM9 maps to no device while nothing is behind it"))
         return false;
     AskDriver("return");
     const bool back =

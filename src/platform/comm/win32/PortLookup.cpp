@@ -42,29 +42,6 @@ std::wstring GrowingCall(Fill fill) {
     }
 }
 
-}  // namespace
-
-std::optional<std::string> PortDevice(std::string_view name, const std::filesystem::path&) {
-    if (name.empty()) return std::nullopt;  // an empty name would list every device
-    const std::wstring wideName = Widen(name);
-    // The answer is a list of strings, each ended by a null; the first is the
-    // mapping in force.
-    const std::wstring targets = GrowingCall([&](wchar_t* buffer, DWORD capacity) {
-        return ::QueryDosDeviceW(wideName.c_str(), buffer, capacity);
-    });
-    const std::wstring first = targets.substr(0, targets.find(L'\0'));
-    if (first.empty()) return std::nullopt;
-    return Narrow(first);
-}
-
-// The driver of an adapter keeps its COM name, so the name is the identity.
-std::optional<PortIdentity> IdentifyPort(std::string_view name, const std::filesystem::path&) {
-    if (!PortDevice(name, {})) return std::nullopt;
-    return PortIdentity{std::string(name), std::filesystem::path(name), {}};
-}
-
-namespace {
-
 // Whether the device a mapped COM name stands for is there. Windows takes the
 // name away with the device; Wine keeps it, mapped to a placeholder device of
 // its own that opens but answers nothing, when the dosdevices link behind the
@@ -83,10 +60,29 @@ bool DeviceThere(std::string_view name) {
 
 }  // namespace
 
+std::optional<std::string> PortDevice(std::string_view name, const std::filesystem::path&) {
+    if (name.empty()) return std::nullopt;  // an empty name would list every device
+    const std::wstring wideName = Widen(name);
+    // The answer is a list of strings, each ended by a null; the first is the
+    // mapping in force.
+    const std::wstring targets = GrowingCall([&](wchar_t* buffer, DWORD capacity) {
+        return ::QueryDosDeviceW(wideName.c_str(), buffer, capacity);
+    });
+    const std::wstring first = targets.substr(0, targets.find(L'\0'));
+    if (first.empty() || !DeviceThere(name)) return std::nullopt;
+    return Narrow(first);
+}
+
+// The driver of an adapter keeps its COM name, so the name is the identity.
+std::optional<PortIdentity> IdentifyPort(std::string_view name, const std::filesystem::path&) {
+    if (!PortDevice(name, {})) return std::nullopt;
+    return PortIdentity{std::string(name), std::filesystem::path(name), {}};
+}
+
 // Under Wine the COM name stands for its dosdevices/comn link, so a new
 // target under the same link is found as the same port.
 PortSearch FindPort(const PortIdentity& identity) {
-    if (!PortDevice(identity.text, {}) || !DeviceThere(identity.text)) return {};
+    if (!PortDevice(identity.text, {})) return {};
     return {PortPresence::Present, identity.text};
 }
 
