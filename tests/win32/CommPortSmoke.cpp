@@ -1,6 +1,7 @@
-// Smoke run of the Win32 serial-port backend against a real port, COM5. It is
-// made to run under Wine with COM5 mapped to a pseudo-terminal whose far end
-// smoke_driver.py holds: this program asks the driver for each transfer with a
+// Smoke run of the Win32 serial-port backend against a real port, COM5, and
+// against COM9, whose device goes away and comes back. It is made to run under
+// Wine with each mapped to a pseudo-terminal whose far end smoke_driver.py
+// holds: this program asks the driver for each transfer with a
 // line "DRIVER <request>" on standard output and checks what arrives; the
 // driver checks what this program writes. The byte patterns are the driver's
 // too. Prints "ok - ..." or "FAIL - ..." per step, then "PASS" or "FAIL", and
@@ -20,6 +21,7 @@
 
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/CommPort.h"
+#include "platform/comm/DeviceGone.h"
 #include "platform/comm/SystemError.h"
 
 namespace {
@@ -197,18 +199,11 @@ std::string SettingsText(const DCB& dcb) {
            ", inx " + std::to_string(dcb.fInX);
 }
 
-bool Configure(CommPort& port) {
+// The settings the engine runs with (9600 8N1, no flow control, reads that
+// return at once, EV_RXCHAR), read back to see that the port took them.
+bool SetUpAsEngine(CommPort& port, const std::string& what) {
     DCB dcb;
-    if (!CheckCall(port.GetCommState(dcb), "GetCommState")) return false;
-    DCB refused = dcb;
-    refused.ByteSize = 4;
-    // Windows drivers answer ERROR_INVALID_PARAMETER, Wine ERROR_NOT_SUPPORTED.
-    const bool refusedSet = port.SetCommState(refused);
-    if (!Check(!refusedSet && GetLastError() != 0 && LastErrorText().has_value(),
-               "SetCommState refuses 4 data bits with a code and the system's text",
-               refusedSet ? "it succeeded" : LastErrorDescription()))
-        return false;
-
+    if (!CheckCall(port.GetCommState(dcb), what + ": GetCommState")) return false;
     dcb.BaudRate = 9600;
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
@@ -222,13 +217,27 @@ bool Configure(CommPort& port) {
     dcb.fInX = 0;
     DCB readBack;
     const COMMTIMEOUTS engineTimeouts{MAXDWORD, 0, 0, 0, 0};
-    return CheckCall(port.SetCommState(dcb), "SetCommState 9600 8N1") &&
-           CheckCall(port.GetCommState(readBack), "GetCommState after setting") &&
-           Check(SettingsText(readBack) == SettingsText(dcb), "the port reads back what was set",
+    return CheckCall(port.SetCommState(dcb), what + ": SetCommState 9600 8N1") &&
+           CheckCall(port.GetCommState(readBack), what + ": GetCommState after setting") &&
+           Check(SettingsText(readBack) == SettingsText(dcb),
+                 what + ": the port reads back what was set",
                  "read " + SettingsText(readBack) + "; set " + SettingsText(dcb)) &&
            CheckCall(port.SetCommTimeouts(engineTimeouts),
-                     "SetCommTimeouts (reads return at once)") &&
-           CheckCall(port.SetCommMask(EV_RXCHAR), "SetCommMask EV_RXCHAR");
+                     what + ": SetCommTimeouts (reads return at once)") &&
+           CheckCall(port.SetCommMask(EV_RXCHAR), what + ": SetCommMask EV_RXCHAR");
+}
+
+bool Configure(CommPort& port) {
+    DCB dcb;
+    if (!CheckCall(port.GetCommState(dcb), "GetCommState")) return false;
+    DCB refused = dcb;
+    refused.ByteSize = 4;
+    // Windows drivers answer ERROR_INVALID_PARAMETER, Wine ERROR_NOT_SUPPORTED.
+    const bool refusedSet = port.SetCommState(refused);
+    return Check(!refusedSet && GetLastError() != 0 && LastErrorText().has_value(),
+                 "SetCommState refuses 4 data bits with a code and the system's text",
+                 refusedSet ? "it succeeded" : LastErrorDescription()) &&
+           SetUpAsEngine(port, "COM5");
 }
 
 // Reads what the line status announces once, and checks that the bytes carry
@@ -347,6 +356,65 @@ bool CancelEndsPendingOperations(CommPort& port, Records& records) {
                         ERROR_OPERATION_ABORTED, "the cancelled wait completes as aborted");
 }
 
+// The device behind COM9 goes away while a wait is under way (the driver
+// closes its pseudo-terminal), then a new one takes its place under the same
+// link (the driver points COM9's dosdevices link at another pseudo-terminal),
+// as when an adapter is pulled out and put back. The port must report the
+// loss with an error that counts as the device gone, FindPort must see the
+// name lead nowhere until the new device is there, and the port opened again
+// by its identity must read what the new device sends.
+bool ReportsLossAndReopens() {
+    const std::optional<PortIdentity> identity = IdentifyPort("COM9", {});
+    if (!Check(identity && identity->text == "COM9", "COM9 is identified by its name",
+               identity ? identity->text : "none"))
+        return false;
+    auto port = OpenIdentifiedPort(*identity);
+    if (!CheckCall(port != nullptr, "COM9 opens by its identity") ||
+        !SetUpAsEngine(*port, "COM9") ||
+        !Check(PortDevice("COM9", {}).has_value(), "COM9 maps to a device while it is open"))
+        return false;
+    Records records;
+    if (!StartWait(*port, records)) return false;
+    AskDriver("vanish");
+    std::optional<SystemError> loss;
+    WaitUntil([&] {
+        if (LineStatus(*port)) return false;
+        loss = LastError();
+        return true;
+    });
+    if (!Check(loss && IsDeviceGone(*loss), "the line status reports the device gone",
+               loss ? LastErrorDescription() : "the line status never failed"))
+        return false;
+    Say("# the vanished device gave last error " + std::to_string(loss->code));
+    // The wait under way ends with the loss under Wine; the cancel ends it
+    // where a driver leaves it pending. Either way it has to end before the
+    // port closes, and how it ended tells nothing more.
+    port->CancelIo();
+    if (!Check(records.wait.hEvent->Wait(kTimeoutMs), "the wait under way has ended")) return false;
+    DWORD transferred = 0;
+    port->GetOverlappedResult(records.wait, transferred, true);
+    port.reset();
+    if (!Check(FindPort(*identity).presence == PortPresence::Absent,
+               "FindPort finds COM9 absent while nothing is behind it") ||
+        !Check(!PortDevice("COM9", {}).has_value(),
+               "COM9 maps to no device while nothing is behind it"))
+        return false;
+    AskDriver("return");
+    const bool back =
+        WaitUntil([&] { return FindPort(*identity).presence == PortPresence::Present; });
+    if (!Check(back, "FindPort finds COM9 present once the new device is behind its link"))
+        return false;
+    port = OpenIdentifiedPort(*identity);
+    Records again;
+    if (!CheckCall(port != nullptr, "COM9 opens again by its identity") ||
+        !SetUpAsEngine(*port, "COM9 again") || !StartWait(*port, again))
+        return false;
+    AskDriver("send rx again");
+    return WaitCompletesOnArrival(*port, again) &&
+           CheckReceived(*port, again, ReceivePattern(),
+                         "reads all 256 byte values the new device sent");
+}
+
 bool RunSmoke() {
     if (!NamesDevicesAndFolder() || !Opens()) return false;
     auto port = OpenCommPort("COM5", {});
@@ -354,7 +422,7 @@ bool RunSmoke() {
     Records records;
     return Configure(*port) && Receives(*port, records) && Transmits(*port, records) &&
            PurgesReceiveQueue(*port, records) && PurgesTransmitQueue(*port, records) &&
-           CancelEndsPendingOperations(*port, records);
+           CancelEndsPendingOperations(*port, records) && ReportsLossAndReopens();
 }
 
 }  // namespace

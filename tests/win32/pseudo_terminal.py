@@ -27,6 +27,12 @@ class PseudoTerminal:
         attributes[0] &= ~(termios.IXON | termios.IXOFF)
         termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
 
+    def close(self):
+        """The device goes away: both ends close, and the slave's node goes
+        with them once no program holds it any more."""
+        os.close(self.master)
+        os.close(self.slave)
+
     def send(self, data):
         os.write(self.master, data)
 
@@ -63,13 +69,15 @@ class PseudoTerminal:
         return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
 
     def opened_by_other_process(self):
-        """Whether a process other than this script has the slave open."""
+        """Whether a process other than this script has the slave open (after
+        close(), whether one still holds the slave whose node has gone)."""
         own = os.getpid()
+        names = {self.device, self.device + " (deleted)"}
         for fd_folder in Path("/proc").glob("[0-9]*/fd"):
             if fd_folder.parent.name == str(own):
                 continue
             try:
-                if any(os.readlink(fd) == self.device for fd in fd_folder.iterdir()):
+                if any(os.readlink(fd) in names for fd in fd_folder.iterdir()):
                     return True
             except OSError:
                 continue

@@ -2,8 +2,10 @@
 """Far end of the Win32 serial-port smoke run.
 
 Opens a pseudo-terminal, maps its slave as COM5 (and COM12, to reach the
-device namespace) through Wine's port list (wine_ports.py), runs the given
-command (the smoke program under Wine) with the modem-lines library preloaded,
+device namespace) through Wine's port list (wine_ports.py), and another as
+COM9, the device that goes away ("vanish": the driver closes it) and comes
+back ("return": COM9's link is pointed at a third pseudo-terminal); runs the
+given command (the smoke program under Wine) with the modem-lines library preloaded,
 and answers the program's "DRIVER <request>" lines on the master side: it sends
 the byte patterns the program expects and checks the pattern the program
 writes. The patterns are those of CommPortSmoke.cpp.
@@ -16,7 +18,7 @@ import subprocess
 import sys
 
 from pseudo_terminal import PseudoTerminal
-from wine_ports import map_com_ports
+from wine_ports import map_com_port_devices, point_com_link
 
 RECEIVE_PATTERN = bytes(range(256))  # what the program reads
 TRANSMIT_PATTERN = bytes(reversed(range(256)))  # what the program writes
@@ -25,8 +27,12 @@ MARKER = bytes([0xA5, 0x00, 0xFF, 0x5A])  # what follows each purge
 
 
 class Driver:
-    def __init__(self, far):
+    def __init__(self, far, vanishing):
         self.far = far
+        self.vanishing = vanishing
+        # Made now, so that it is another pseudo-terminal than the one that
+        # goes away (a new one would take the freed number).
+        self.successor = PseudoTerminal()
         self.failures = 0
 
     def check(self, condition, what, detail=""):
@@ -42,6 +48,12 @@ class Driver:
         }
         if request in sends:
             self.far.send(sends[request])
+        elif request == "vanish":
+            self.vanishing.close()
+        elif request == "return":
+            point_com_link("COM9", self.successor.device)
+        elif request == "send rx again":
+            self.successor.send(RECEIVE_PATTERN)
         elif request in expectations:
             expected, what = expectations[request]
             data = self.far.read(len(expected))
@@ -54,9 +66,10 @@ def main():
     preload = sys.argv[1]
     command = sys.argv[sys.argv.index("--") + 1:]
     far = PseudoTerminal()
-    map_com_ports(["COM5", "COM12"], far.device)
+    vanishing = PseudoTerminal()
+    map_com_port_devices({"COM5": far.device, "COM12": far.device, "COM9": vanishing.device})
     environment = dict(os.environ, LD_PRELOAD=preload)
-    driver = Driver(far)
+    driver = Driver(far, vanishing)
     passed_line = False
     with subprocess.Popen(command, stdout=subprocess.PIPE, env=environment, text=True) as program:
         for line in program.stdout:

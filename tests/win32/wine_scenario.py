@@ -5,12 +5,20 @@ xdotool on a virtual display, against a pseudo-terminal mapped as COM9.
 With settings pre-written in Tarvik.ini beside the exe: 監視開始; the far end
 sends every byte value and a CP932 text; テキストモード; 保存... through the
 save dialog, and the file must hold exactly what was sent; AT\\r\\n typed and
-送信, and the far end must read 41 54 0D 0A; 終了 while monitoring asks, はい
+送信, and the far end must read 41 54 0D 0A; it answers OK\\r\\n 100 ms
+later, and the timeline saved from タイムライン must show the 送信 row and
+then the 受信 row 0.1 s later; COM9's pseudo-terminal goes
+away and a new one takes its place under COM9's link, and the bytes it sends
+must follow the earlier ones in the saved log; 終了 while monitoring asks, はい
 ends the program, and Tarvik.ini holds the 13 settings with CRLF line ends.
 Takes a screenshot of the monitoring window on the way.
 
 With --startup-runs N it only starts the program N times and prints the
-median time until its window is shown.
+median time until its window is shown. With --reconnect-runs N it only
+replaces COM9's device N times while monitoring and prints the times from the
+new device's appearance to its first byte read. With --away-cpu-seconds S it
+only prints the CPU time used per minute over S seconds of monitoring a quiet
+COM9, then over S seconds after its device went away for good.
 
 Every wait is on something observable (a window, a file, the pseudo-terminal's
 queues and modes, a process), with a time limit.
@@ -28,7 +36,7 @@ import time
 from pathlib import Path
 
 from pseudo_terminal import PseudoTerminal
-from wine_ports import map_com_ports
+from wine_ports import map_com_ports, point_com_link
 
 PORT = 9
 TITLE = "Tarvik (Serial Tester)"
@@ -36,6 +44,7 @@ SENT_BYTES = bytes(range(256))
 SENT_TEXT = "日本語のテキスト、ｶﾀｶﾅ、①②\r\n".encode("cp932")
 TYPED = "AT\\r\\n"  # the send field's escapes: the far end reads 41 54 0D 0A
 EXPECTED_TYPED = b"AT\r\n"
+AFTER_RETURN = "再接続のあとのテキスト\r\n".encode("cp932")  # sent by the device that came back
 SETTINGS = [
     ("Device", "Port", str(PORT)), ("Device", "BaudRate", "12"), ("Device", "Parity", "0"),
     ("Device", "ByteSize", "8"), ("Device", "StopBits", "0"), ("Device", "CTSFlow", "0"),
@@ -65,6 +74,7 @@ TIMEOUT = 60
 # The far end's pause before it answers AT\r\n with OK\r\n, and how far the
 # timeline's gap between the two rows may differ from it: a read's bytes carry
 # the time the port's event wait completed, and Wine's serial driver polls.
+ANSWER = b"OK\r\n"
 ANSWER_DELAY = 0.1
 ANSWER_PRECISION = 0.05
 
@@ -73,7 +83,7 @@ class Failure(Exception):
     pass
 
 
-def wait_for(what, condition, timeout=TIMEOUT):
+def wait_for(what, condition, timeout=TIMEOUT, poll=0.1):
     deadline = time.monotonic() + timeout
     while True:
         result = condition()
@@ -81,7 +91,7 @@ def wait_for(what, condition, timeout=TIMEOUT):
             return result
         if time.monotonic() > deadline:
             raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.1)
+        time.sleep(poll)
 
 
 def step(text):
@@ -232,6 +242,75 @@ def save_log(program, target):
     wait_for("the saved file", lambda: target.exists() and dialog not in program.top_windows())
 
 
+def save_until(program, work, stem, what, accept):
+    """Saves the log (in the mode shown) until `accept` finds what it looks
+    for in a saved file's bytes; returns what it found. The window shows what
+    the engine hands over on its next cycle; a save made before then holds
+    less, so the save is made again. The last file saved is named in the
+    failure."""
+    saved = []
+
+    def save_and_look():
+        saved.append(work / f"{stem}{len(saved) + 1}.txt")
+        save_log(program, saved[-1])
+        return accept(saved[-1].read_bytes())
+    try:
+        return wait_for(what, save_and_look, timeout=30)
+    except Failure as failure:
+        if not saved or not saved[-1].exists():
+            raise
+        data = saved[-1].read_bytes()
+        raise Failure(f"{failure}: the last save holds {len(data)} bytes, "
+                      f"{data[:32].hex(' ')} ... {data[-32:].hex(' ')}") from None
+
+
+def wait_for_saved_log(program, work, stem, expected):
+    """Saves the log until a saved file holds `expected`."""
+    save_until(program, work, stem, "a saved log equal to what was sent",
+               lambda data: data == expected or None)
+
+
+def replace_device(far):
+    """COM9's pseudo-terminal goes away while Tarvik.exe monitors it, and a new
+    one takes its place under COM9's link, as an adapter pulled out and put
+    back. Returns the new far end once Tarvik.exe has the new pseudo-terminal
+    open and set up, and the time from the link's change to then."""
+    # Made before the old one goes, so that it is another pseudo-terminal
+    # (a new one would take the freed number).
+    successor = PseudoTerminal()
+    far.close()
+    # Only an engine that took the loss for a device gone closes its port.
+    wait_for("Tarvik.exe to let go of the vanished device",
+             lambda: not far.opened_by_other_process())
+    point_com_link(f"COM{PORT}", successor.device)
+    returned = time.monotonic()
+    wait_for("the new device opened and raw",
+             lambda: successor.opened_by_other_process() and successor.raw(), poll=0.005)
+    return successor, time.monotonic() - returned
+
+
+def replug(program, far, work, logged):
+    """The device goes away and comes back while monitoring: the bytes sent
+    after its return follow those logged before, byte for byte. Returns the
+    new far end.
+
+    The status texts of the loss and the return are not read here: Wine 8
+    offers no way to read a Qt window's texts from outside (its UI Automation
+    client has no CUIAutomation object, and UiaFind on the window does not
+    return). What the engine does is watched on the line instead: it lets go
+    of the device only when it took the error for the device gone, and opens
+    the new one only when it found it under the port's name."""
+    step(f"COM{PORT}'s device goes away, a new one takes its place, it sends")
+    far, _ = replace_device(far)
+    passed("Tarvik.exe let go of the vanished device and opened the new one")
+    far.send(AFTER_RETURN)
+    wait_for("the program to read what the new device sent",
+             lambda: far.unread_by_program() == 0)
+    wait_for_saved_log(program, work, "replug", logged + AFTER_RETURN)
+    passed("the saved log holds the bytes from before the loss and after the return")
+    return far
+
+
 TIMELINE_ROW = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d\d\d) +\+\d+\.\d+ (\S+) +(.*)$")
 
 
@@ -250,28 +329,23 @@ def timeline_rows(saved):
 def check_timeline(program, far, work):
     step("the far end answers OK\\r\\n after 100 ms; タイムライン, 保存...")
     time.sleep(ANSWER_DELAY)  # the far end's own pause: what the timeline must show
-    far.send(b"OK\r\n")
+    far.send(ANSWER)
     wait_for("the program to read the answer", lambda: far.unread_by_program() == 0)
     program.click(TIMELINE_TAB)
-    attempt = 0
 
-    def answer_rows():
-        nonlocal attempt
-        attempt += 1
-        target = work / f"timeline{attempt}.txt"
-        save_log(program, target)
-        rows = timeline_rows(target.read_bytes())
+    def answer_rows(data):
+        rows = timeline_rows(data)
         sent = [r for r in rows if r[1] == "送信" and r[2].startswith("41 54 0D 0A")]
         answer = [r for r in rows if r[1] == "受信" and r[2].startswith("4F 4B 0D 0A")]
         return (sent[-1], answer[-1]) if sent and answer else None
-    # As with the log, the window holds the answer once the engine's next
-    # cycle has handed it over.
-    sent, answer = wait_for("a saved timeline with the command and its answer", answer_rows,
-                            timeout=30)
+    sent, answer = save_until(program, work, "timeline",
+                              "a saved timeline with the command and its answer", answer_rows)
     gap = answer[0] - sent[0]
     check(abs(gap - ANSWER_DELAY) <= ANSWER_PRECISION,
           f"the timeline shows 送信 41 54 0D 0A, then 受信 4F 4B 0D 0A {gap:.3f} s later",
           f"expected {ANSWER_DELAY} s within {ANSWER_PRECISION} s")
+    program.click(TEXT_MODE_TAB)
+    return ANSWER
 
 
 def scenario(exe, work, preload, screenshot):
@@ -293,24 +367,7 @@ def scenario(exe, work, preload, screenshot):
 
         step("テキストモード, 保存...")
         program.click(TEXT_MODE_TAB)
-        attempt = 0
-
-        def saved_everything():
-            nonlocal attempt
-            attempt += 1
-            target = work / f"log{attempt}.txt"
-            save_log(program, target)
-            return target.read_bytes() == sent or None
-        # The window shows what the engine hands over on its next cycle; a
-        # save made before then holds less, so the save is made again.
-        try:
-            wait_for("a saved log equal to what was sent", saved_everything, timeout=30)
-        except Failure:
-            saved = work / f"log{attempt}.txt"
-            if not saved.exists():
-                raise
-            data = saved.read_bytes()
-            raise Failure(f"the saved log differs: {len(data)} bytes, {data[:64].hex(' ')}")
+        wait_for_saved_log(program, work, "log", sent)
         passed(f"the saved log holds the {len(sent)} bytes sent, byte for byte")
         subprocess.run(["import", "-window", program.window, str(screenshot)], check=True)
 
@@ -320,7 +377,9 @@ def scenario(exe, work, preload, screenshot):
         program.click(SEND_BUTTON)
         received = far.read(len(EXPECTED_TYPED))
         check(received == EXPECTED_TYPED, "the far end reads 41 54 0D 0A", received.hex(" "))
-        check_timeline(program, far, work)
+        answer = check_timeline(program, far, work)
+
+        far = replug(program, far, work, sent + answer)
 
         step("終了 while monitoring, はい")
         known = program.top_windows()
@@ -365,6 +424,89 @@ def measure_startup(exe, work, preload, runs):
           f"; median {statistics.median(times):.2f}")
 
 
+def measure_reconnect(exe, work, preload, runs):
+    """While monitoring, COM9's device is replaced `runs` times; each time the
+    new device sends one byte as soon as Tarvik.exe has it open and set up.
+    Prints the times from the link's change to that byte read by Tarvik.exe."""
+    far = PseudoTerminal()
+    map_com_ports([f"COM{PORT}"], far.device)
+    program = Program(install_program(exe, work) / "Tarvik.exe", preload)
+    try:
+        program.click(OPEN_BUTTON)
+        wait_for("COM9 opened and raw", lambda: far.opened_by_other_process() and far.raw())
+        times = []
+        for _ in range(runs):
+            far, reopened = replace_device(far)
+            sent = time.monotonic()
+            far.send(b"x")
+            wait_for("the byte read", lambda: far.unread_by_program() == 0, poll=0.005)
+            times.append(reopened + time.monotonic() - sent)
+    finally:
+        program.kill()
+    print("new device to its first byte read (s): " + " ".join(f"{t:.3f}" for t in times) +
+          f"; median {statistics.median(times):.3f}, max {max(times):.3f}")
+
+
+def cpu_seconds(pids):
+    """User and system CPU time the processes `pids` have used so far."""
+    ticks = 0
+    for pid in pids:
+        try:
+            fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        ticks += int(fields[11]) + int(fields[12])  # utime, stime
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+def wine_processes():
+    """The Windows processes of this scenario's prefix (Tarvik.exe and Wine's
+    services) and its Wine server; other prefixes may have their own."""
+    prefix = ("WINEPREFIX=" + os.environ["WINEPREFIX"]).encode()
+    pids = []
+    for process in Path("/proc").glob("[0-9]*"):
+        try:
+            program = (process / "cmdline").read_bytes().split(b"\0", 1)[0]
+            environment = (process / "environ").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        windows = program.lower().endswith(b".exe") or b"wineserver" in program
+        if windows and prefix in environment:
+            pids.append(process.name)
+    return pids
+
+
+def cpu_per_minute(seconds):
+    """CPU seconds per minute the prefix's processes use over `seconds`."""
+    pids = wine_processes()
+    if len(pids) < 2:
+        raise Failure(f"Tarvik.exe and Wine's server not found: {pids}")
+    before = cpu_seconds(pids)
+    time.sleep(seconds)  # the measured span itself, not a wait for state
+    return (cpu_seconds(pids) - before) * 60 / seconds
+
+
+def measure_away_cpu(exe, work, preload, seconds):
+    """Prints the CPU time Tarvik.exe and Wine use per minute while monitoring
+    a quiet device, then after it has gone away for good, while it is waited
+    for: `seconds` of each."""
+    far = PseudoTerminal()
+    map_com_ports([f"COM{PORT}"], far.device)
+    program = Program(install_program(exe, work) / "Tarvik.exe", preload)
+    try:
+        program.click(OPEN_BUTTON)
+        wait_for("COM9 opened and raw", lambda: far.opened_by_other_process() and far.raw())
+        monitoring = cpu_per_minute(seconds)
+        far.close()
+        wait_for("Tarvik.exe to let go of the vanished device",
+                 lambda: not far.opened_by_other_process())
+        waiting = cpu_per_minute(seconds)
+    finally:
+        program.kill()
+    print(f"CPU s per minute over {seconds} s each: monitoring a quiet device {monitoring:.2f}, "
+          f"waiting for a device that does not come back {waiting:.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--exe", type=Path, required=True)
@@ -372,6 +514,8 @@ def main():
     parser.add_argument("--preload", required=True)
     parser.add_argument("--screenshot", type=Path, required=True)
     parser.add_argument("--startup-runs", type=int, default=0)
+    parser.add_argument("--reconnect-runs", type=int, default=0)
+    parser.add_argument("--away-cpu-seconds", type=int, default=0)
     options = parser.parse_args()
     options.work.mkdir(parents=True, exist_ok=True)
     prepare_prefix(options.work)
@@ -379,6 +523,10 @@ def main():
     try:
         if options.startup_runs:
             measure_startup(options.exe, options.work, options.preload, options.startup_runs)
+        elif options.reconnect_runs:
+            measure_reconnect(options.exe, options.work, options.preload, options.reconnect_runs)
+        elif options.away_cpu_seconds:
+            measure_away_cpu(options.exe, options.work, options.preload, options.away_cpu_seconds)
         else:
             scenario(options.exe, options.work, options.preload, options.screenshot)
             print("wine scenario: PASS", flush=True)

@@ -11,20 +11,24 @@ namespace {
 // A Linux tty whose device has gone answers EIO (hung up), ENXIO or ENODEV.
 constexpr std::array<DWORD, 3> kGoneErrno{EIO, ENXIO, ENODEV};
 
-// What Windows drivers of USB serial adapters answer on the handle of a
-// removed adapter (the classic driver: access denied or a bad command; newer
-// ones: device removed or not connected; some: a general failure), and what
-// Wine gives once the pseudo-terminal behind a COM port has closed (an
-// invalid handle for the tty it can no longer reach).
-constexpr std::array<DWORD, 8> kGoneWin32{
-    5,     // ERROR_ACCESS_DENIED
-    6,     // ERROR_INVALID_HANDLE
-    22,    // ERROR_BAD_COMMAND
-    31,    // ERROR_GEN_FAILURE
-    55,    // ERROR_DEV_NOT_EXIST
-    433,   // ERROR_NO_SUCH_DEVICE
-    1167,  // ERROR_DEVICE_NOT_CONNECTED
-    1617,  // ERROR_DEVICE_REMOVED
+// What the handle of a serial port answers once its device has gone. Each code
+// is here for one reason: the drivers of USB serial adapters give it on
+// Windows after the adapter was pulled out (as users of serial libraries
+// report), or its system text names a device that is gone, or Wine was seen
+// giving it once the pseudo-terminal behind a COM port had closed.
+// ERROR_OPERATION_ABORTED is not among them: Wine ends a pending wait with it
+// when the device goes, but so does every cancel of this program's own, and
+// the next call on the handle tells the loss anyway.
+constexpr std::array<DWORD, 9> kGoneWin32{
+    5,     // ERROR_ACCESS_DENIED: removed adapter
+    21,    // ERROR_NOT_READY: Wine, every call but a read on a closed pty
+    22,    // ERROR_BAD_COMMAND: removed adapter
+    31,    // ERROR_GEN_FAILURE: "a device ... is not functioning"
+    55,    // ERROR_DEV_NOT_EXIST: "no longer available"
+    109,   // ERROR_BROKEN_PIPE: Wine, a read on a closed pty
+    433,   // ERROR_NO_SUCH_DEVICE: "a device which does not exist"
+    1167,  // ERROR_DEVICE_NOT_CONNECTED: "the device is not connected"
+    1617,  // ERROR_DEVICE_REMOVED: "the device has been removed"
 };
 
 template <std::size_t N>

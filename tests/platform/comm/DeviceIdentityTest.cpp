@@ -131,7 +131,11 @@ TEST(DeviceGone, OnlyTheErrorsOfAVanishedDeviceCount) {
         {{ErrorKind::Win32, 1617, {}}, true},  // ERROR_DEVICE_REMOVED
         {{ErrorKind::Win32, 22, {}}, true},    // ERROR_BAD_COMMAND
         {{ErrorKind::Win32, 5, {}}, true},     // ERROR_ACCESS_DENIED on an open handle
+        {{ErrorKind::Win32, 21, {}}, true},    // ERROR_NOT_READY: Wine, a closed pty
+        {{ErrorKind::Win32, 109, {}}, true},   // ERROR_BROKEN_PIPE: Wine, a read on it
         {{ErrorKind::Win32, 995, {}}, false},  // ERROR_OPERATION_ABORTED
+        {{ErrorKind::Win32, 6, {}}, false},    // ERROR_INVALID_HANDLE: this program's fault
+        {{ErrorKind::Win32, 1, {}}, false},    // ERROR_INVALID_FUNCTION
         {{ErrorKind::Win32, 87, {}}, false},
         {{ErrorKind::Unsupported, 87, {}}, false},
         {{ErrorKind::Refused, 87, {}}, false},

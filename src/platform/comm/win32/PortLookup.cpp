@@ -42,6 +42,22 @@ std::wstring GrowingCall(Fill fill) {
     }
 }
 
+// Whether the device a mapped COM name stands for is there. Windows takes the
+// name away with the device; Wine keeps it, mapped to a placeholder device of
+// its own that opens but answers nothing, when the dosdevices link behind the
+// name points nowhere. Asking for the attributes of the device path tells the
+// two apart there: ERROR_BAD_DEV_TYPE for the placeholder, where a reachable
+// port gives ERROR_INVALID_PARAMETER (as seen under Wine 8). Any answer other
+// than one that names nothing there counts as present, so that no driver's
+// own answer keeps a device from being found.
+bool DeviceThere(std::string_view name) {
+    const std::wstring path = Widen(std::string(R"(\\.\)") + std::string(name));
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const ::DWORD code = ::GetLastError();
+    return code != ERROR_BAD_DEV_TYPE && code != ERROR_FILE_NOT_FOUND &&
+           code != ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 std::optional<std::string> PortDevice(std::string_view name, const std::filesystem::path&) {
@@ -53,7 +69,7 @@ std::optional<std::string> PortDevice(std::string_view name, const std::filesyst
         return ::QueryDosDeviceW(wideName.c_str(), buffer, capacity);
     });
     const std::wstring first = targets.substr(0, targets.find(L'\0'));
-    if (first.empty()) return std::nullopt;
+    if (first.empty() || !DeviceThere(name)) return std::nullopt;
     return Narrow(first);
 }
 
@@ -63,6 +79,8 @@ std::optional<PortIdentity> IdentifyPort(std::string_view name, const std::files
     return PortIdentity{std::string(name), std::filesystem::path(name), {}};
 }
 
+// Under Wine the COM name stands for its dosdevices/comn link, so a new
+// target under the same link is found as the same port.
 PortSearch FindPort(const PortIdentity& identity) {
     if (!PortDevice(identity.text, {})) return {};
     return {PortPresence::Present, identity.text};
