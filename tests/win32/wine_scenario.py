@@ -71,12 +71,14 @@ FONT_REPLACEMENTS = {
     "Verdana": "DejaVu Sans",
 }
 TIMEOUT = 60
-# The far end's pause before it answers AT\r\n with OK\r\n, and how far the
-# timeline's gap between the two rows may differ from it: a read's bytes carry
-# the time the port's event wait completed, and Wine's serial driver polls.
+# The far end's pause before it answers AT\r\n with OK\r\n, and how much
+# later than that the timeline's second row may come. A read's bytes carry the
+# time the port's event wait completed; under Wine, after a write taken
+# between two cycles, that wait completes only when the next cycle looks, so
+# the answer may be stamped up to one cycle (0.2 s) late.
 ANSWER = b"OK\r\n"
 ANSWER_DELAY = 0.1
-ANSWER_PRECISION = 0.05
+ANSWER_LATENESS = 0.2
 
 
 class Failure(Exception):
@@ -341,9 +343,10 @@ def check_timeline(program, far, work):
     sent, answer = save_until(program, work, "timeline",
                               "a saved timeline with the command and its answer", answer_rows)
     gap = answer[0] - sent[0]
-    check(abs(gap - ANSWER_DELAY) <= ANSWER_PRECISION,
+    # The stamps have a millisecond's resolution.
+    check(ANSWER_DELAY - 0.001 <= gap <= ANSWER_DELAY + ANSWER_LATENESS,
           f"the timeline shows 送信 41 54 0D 0A, then 受信 4F 4B 0D 0A {gap:.3f} s later",
-          f"expected {ANSWER_DELAY} s within {ANSWER_PRECISION} s")
+          f"expected {ANSWER_DELAY} s, at most {ANSWER_LATENESS} s late")
     program.click(TEXT_MODE_TAB)
     return ANSWER
 
