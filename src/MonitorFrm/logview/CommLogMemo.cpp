@@ -4,13 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStaticText>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -24,8 +22,6 @@ namespace tarvik {
 namespace {
 
 constexpr int kMargin = 2;
-constexpr char16_t kControlPictures = u'\u2400';  // the sign of NUL; U+2401.. the other controls
-constexpr char16_t kDeletePicture = u'\u2421';
 constexpr std::size_t kEagerLayoutBytes = std::size_t{1} << 20;
 
 int ClampToInt(std::uint64_t value) {
@@ -35,23 +31,6 @@ int ClampToInt(std::uint64_t value) {
 QFont LogFont() {
     QFont font(QStringLiteral("ＭＳ ゴシック"));
     font.setPixelSize(16);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    return font;
-}
-
-// The Japanese fonts draw the quotation marks and the grave accent curly or
-// slanted like typeset quotes, which misrepresents the received bytes; these
-// three come from a plain monospace font instead.
-bool NeedsStraightShape(char16_t glyph) {
-    return glyph == u'"' || glyph == u'\'' || glyph == u'`';
-}
-
-QFont StraightFont(const QFont& logFont) {
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-                      QStringLiteral("Consolas"), QStringLiteral("Courier New")});
-    font.setPixelSize(logFont.pixelSize());
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
@@ -70,7 +49,7 @@ CommLogMemo::CommLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     setFont(LogFont());
-    UpdateMetrics();
+    rowPainter_.SetFont(font());
 }
 
 CommLogMemo::~CommLogMemo() = default;
@@ -298,20 +277,20 @@ std::pair<std::uint64_t, std::uint64_t> CommLogMemo::RowRange(std::uint64_t offs
 
 // ---- geometry
 
-void CommLogMemo::UpdateMetrics() {
-    const QFontMetrics metrics(font());
-    columnWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
-    rowHeight_ = std::max(1, metrics.lineSpacing());
-    ascent_ = metrics.ascent();
-    glyphs_.clear();
+int CommLogMemo::ColumnWidth() const {
+    return rowPainter_.ColumnWidth();
+}
+
+int CommLogMemo::RowHeight() const {
+    return rowPainter_.RowHeight();
 }
 
 int CommLogMemo::Columns() const {
-    return std::max(1, (viewport()->width() - 2 * kMargin) / columnWidth_);
+    return std::max(1, (viewport()->width() - 2 * kMargin) / ColumnWidth());
 }
 
 int CommLogMemo::VisibleRows() const {
-    return std::max(1, (viewport()->height() - kMargin) / rowHeight_);
+    return std::max(1, (viewport()->height() - kMargin) / RowHeight());
 }
 
 std::uint64_t CommLogMemo::FirstVisibleRow() const {
@@ -327,11 +306,11 @@ void CommLogMemo::UpdateScrollBar() {
                                     : 0));
     bar->setPageStep(visible);
     bar->setSingleStep(1);
-    const int contentWidth = (layout_ ? layout_->FixedColumns() : 0) * columnWidth_ + 2 * kMargin;
+    const int contentWidth = (layout_ ? layout_->FixedColumns() : 0) * ColumnWidth() + 2 * kMargin;
     QScrollBar* across = horizontalScrollBar();
     across->setRange(0, std::max(0, contentWidth - viewport()->width()));
     across->setPageStep(viewport()->width());
-    across->setSingleStep(columnWidth_);
+    across->setSingleStep(ColumnWidth());
 }
 
 int CommLogMemo::ScrolledAcross() const {
@@ -373,14 +352,14 @@ QRect CommLogMemo::CharacterRect(std::uint64_t offset) const {
     } else if (!laid.cells.empty()) {
         column = laid.cells.back().column + laid.cells.back().width;
     }
-    const int y = kMargin + static_cast<int>(row - first) * rowHeight_;
-    return QRect(kMargin + column * columnWidth_ - ScrolledAcross(), y, width * columnWidth_,
-                 rowHeight_);
+    const int y = kMargin + static_cast<int>(row - first) * RowHeight();
+    return QRect(kMargin + column * ColumnWidth() - ScrolledAcross(), y, width * ColumnWidth(),
+                 RowHeight());
 }
 
 std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
     if (!layout_) return 0;
-    const int visibleRow = std::max(0, (point.y() - kMargin) / rowHeight_);
+    const int visibleRow = std::max(0, (point.y() - kMargin) / RowHeight());
     const std::uint64_t row = std::min(
         FirstVisibleRow() + static_cast<std::uint64_t>(point.y() < kMargin ? 0 : visibleRow),
         layout_->RowCount() - 1);
@@ -388,42 +367,12 @@ std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
     const int x = point.x() + ScrolledAcross() - kMargin;
     for (std::size_t i = 0; i < laid.cells.size(); ++i) {
         const LogCell& cell = laid.cells[i];
-        if (2 * x < (2 * cell.column + cell.width) * columnWidth_) return laid.start + i;
+        if (2 * x < (2 * cell.column + cell.width) * ColumnWidth()) return laid.start + i;
     }
     return laid.start + laid.cells.size();
 }
 
 // ---- painting
-
-// A glyph that fills its cell exactly is drawn together with its neighbours;
-// any other (a sign from a fallback font, a mark drawn from the straight
-// font) is laid out once and drawn on its own, so that the columns stay
-// aligned.
-bool CommLogMemo::FitsCell(const LogCell& cell) const {
-    return (cell.glyph < kControlPictures || cell.glyph > kDeletePicture) && GlyphOf(cell).fitsCell;
-}
-
-const CommLogMemo::Glyph& CommLogMemo::GlyphOf(const LogCell& cell) const {
-    const auto key = static_cast<std::uint32_t>(cell.glyph) | (std::uint32_t{cell.width} << 16);
-    auto [it, added] = glyphs_.try_emplace(key);
-    if (added) {
-        const bool straight = NeedsStraightShape(cell.glyph);
-        const QFont glyphFont = straight ? StraightFont(font()) : font();
-        const QFontMetrics metrics(glyphFont);
-        const int advance = metrics.horizontalAdvance(QChar(cell.glyph));
-        it->second.fitsCell = !straight && advance == cell.width * columnWidth_;
-        if (!it->second.fitsCell) {
-            it->second.alone.setText(QString(QChar(cell.glyph)));
-            it->second.alone.setTextFormat(Qt::PlainText);
-            it->second.alone.prepare(QTransform(), glyphFont);
-            it->second.rise = ascent_ - metrics.ascent();
-            const int cellWidth = cell.width * columnWidth_;
-            it->second.squeeze = advance > cellWidth ? static_cast<qreal>(cellWidth) / advance : 1;
-            it->second.offset = advance > cellWidth ? 0 : (cellWidth - advance) / 2.0;
-        }
-    }
-    return it->second;
-}
 
 void CommLogMemo::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
@@ -434,94 +383,11 @@ void CommLogMemo::paintEvent(QPaintEvent*) {
     const std::uint64_t first = FirstVisibleRow();
     const auto rows = layout_->Rows(first, static_cast<std::size_t>(VisibleRows()) + 1);
     const std::uint64_t caretRow = hasFocus() ? layout_->RowOf(caret_) : ~std::uint64_t{0};
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        DrawRow(painter, rows[i], kMargin + static_cast<int>(i) * rowHeight_,
-                caretRow == first + i);
-}
-
-// Draws a glyph that does not fill its cell alone, centred in the cell (or
-// squeezed into it). Control characters are drawn as a box, NUL with a
-// diagonal, so that they show whatever fonts are installed.
-void CommLogMemo::DrawAlone(QPainter& painter, const LogCell& cell, QRect box) const {
-    if (cell.glyph >= kControlPictures && cell.glyph <= kDeletePicture) {
-        const QRect frame = box.adjusted(1, rowHeight_ / 5, -2, -rowHeight_ / 5);
-        painter.drawRect(frame);
-        if (cell.glyph == kControlPictures) painter.drawLine(frame.bottomLeft(), frame.topRight());
-        return;
-    }
-    const Glyph& glyph = GlyphOf(cell);
-    painter.save();
-    painter.translate(box.left() + glyph.offset, box.top() + glyph.rise);
-    painter.scale(glyph.squeeze, 1);
-    painter.drawStaticText(QPointF(0, 0), glyph.alone);
-    painter.restore();
-}
-
-// Draws the row's cells in runs that share the selection state: one text for
-// the glyphs that fill their cells exactly, in which every other glyph keeps
-// its place as a blank and is then drawn centred in its cell.
-void CommLogMemo::DrawRow(QPainter& painter, const LogRow& row, int y, bool withCaret) const {
-    const std::uint64_t selStart = SelectionStart();
-    const std::uint64_t selEnd = SelectionEnd();
-    const auto selected = [&](std::size_t i) {
-        const std::uint64_t offset = row.start + i;
-        return offset >= selStart && offset < selEnd;
-    };
-    QString run;
-    int runX = 0;
-    const auto flush = [&] {
-        if (!run.isEmpty()) painter.drawText(runX, y + ascent_, run);
-        run.clear();
-    };
-    std::size_t i = 0;
-    while (i < row.cells.size()) {
-        const bool isSelected = selected(i);
-        std::size_t end = i + 1;
-        while (end < row.cells.size() && selected(end) == isSelected) ++end;
-        const LogCell& last = row.cells[end - 1];
-        const int x = kMargin + row.cells[i].column * columnWidth_;
-        if (isSelected) {
-            painter.fillRect(
-                QRect(x, y, (last.column + last.width - row.cells[i].column) * columnWidth_,
-                      rowHeight_),
-                palette().highlight());
-        }
-        painter.setPen(palette().color(isSelected ? QPalette::HighlightedText : QPalette::Text));
-        for (std::size_t k = i; k < end; ++k) {
-            const LogCell& cell = row.cells[k];
-            if (run.isEmpty()) runX = kMargin + cell.column * columnWidth_;
-            if (FitsCell(cell)) {
-                run.append(QChar(cell.glyph));
-                continue;
-            }
-            const LogCell blank{cell.text, cell.width == 2 ? u'\u3000' : u' ', cell.column,
-                                cell.width};
-            if (FitsCell(blank)) {
-                run.append(QChar(blank.glyph));
-            } else {
-                flush();
-            }
-            DrawAlone(painter, cell,
-                      QRect(kMargin + cell.column * columnWidth_, y, cell.width * columnWidth_,
-                            rowHeight_));
-        }
-        flush();
-        i = end;
-    }
-    // A selected line break shows as one selected cell after the row's text.
-    const std::uint64_t rowTextEnd = row.start + row.cells.size();
-    if (row.trailing > 0 && rowTextEnd >= selStart && rowTextEnd < selEnd) {
-        const int column = row.cells.empty() ? 0 : row.cells.back().column + row.cells.back().width;
-        painter.fillRect(QRect(kMargin + column * columnWidth_, y, columnWidth_, rowHeight_),
-                         palette().highlight());
-    }
-    if (withCaret) {
-        const auto index = static_cast<std::size_t>(caret_ - row.start);
-        const int column = index < row.cells.size() ? row.cells[index].column
-                           : row.cells.empty()      ? 0
-                                               : row.cells.back().column + row.cells.back().width;
-        painter.fillRect(QRect(kMargin + column * columnWidth_, y, 1, rowHeight_),
-                         palette().text());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const LogRowPainter::Marks marks{SelectionStart(), SelectionEnd(), caretRow == first + i,
+                                         caret_};
+        rowPainter_.DrawRow(painter, palette(), rows[i],
+                            QPoint(kMargin, kMargin + static_cast<int>(i) * RowHeight()), marks);
     }
 }
 
@@ -538,7 +404,7 @@ void CommLogMemo::resizeEvent(QResizeEvent* event) {
 void CommLogMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        UpdateMetrics();
+        rowPainter_.SetFont(font());
         if (layout_) FitLayoutsToWidth();
         UpdateScrollBar();
         viewport()->update();

@@ -7,15 +7,13 @@
 // the whole text.
 
 #include <QAbstractScrollArea>
-#include <QPainter>
-#include <QStaticText>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
+#include "MonitorFrm/logview/LogRowPainter.h"
 #include "logformat/LogFormat.h"
 #include "logformat/ReceiveLog.h"
 #include "logformat/TimelineLog.h"
@@ -100,7 +98,9 @@ class CommLogMemo : public QAbstractScrollArea {
     };
     ScrollPlace CurrentPlace() const;
     void RestorePlace(const ScrollPlace& place);
-    void UpdateMetrics();
+    // The size of a cell, from the row painter's font.
+    int ColumnWidth() const;
+    int RowHeight() const;
     void UpdateScrollBar();
     // How far the view is scrolled sideways, in pixels.
     int ScrolledAcross() const;
@@ -109,17 +109,6 @@ class CommLogMemo : public QAbstractScrollArea {
     int VisibleRows() const;
     std::uint64_t FirstVisibleRow() const;
     void MoveCaret(std::uint64_t anchor, std::uint64_t caret);
-    void DrawRow(QPainter& painter, const LogRow& row, int y, bool withCaret) const;
-    struct Glyph {
-        bool fitsCell = false;
-        QStaticText alone;  // for a glyph that does not fit its cell
-        qreal offset = 0;   // from the cell's left edge to that glyph
-        qreal squeeze = 1;  // horizontal scale of a glyph wider than its cell
-        qreal rise = 0;     // down from the row's top, so the baselines meet
-    };
-    const Glyph& GlyphOf(const LogCell& cell) const;
-    bool FitsCell(const LogCell& cell) const;
-    void DrawAlone(QPainter& painter, const LogCell& cell, QRect box) const;
 
     const ReceiveLog* log_ = nullptr;
     const TimelineLog* timeline_ = nullptr;
@@ -134,10 +123,7 @@ class CommLogMemo : public QAbstractScrollArea {
     bool catchUpQueued_ = false;
     std::uint64_t anchor_ = 0;
     std::uint64_t caret_ = 0;
-    int columnWidth_ = 8;
-    int rowHeight_ = 16;
-    int ascent_ = 14;
-    mutable std::unordered_map<std::uint32_t, Glyph> glyphs_;  // by glyph and cell width
+    LogRowPainter rowPainter_;
 };
 
 }  // namespace tarvik
