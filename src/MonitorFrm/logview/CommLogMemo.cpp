@@ -14,15 +14,12 @@
 #include <limits>
 
 #include "MonitorFrm/logview/CommLogMemoAccessible.h"
-#include "loglayout/TimelineLayout.h"
-#include "loglayout/TimelineRows.h"
 
 namespace tarvik {
 
 namespace {
 
 constexpr int kMargin = 2;
-constexpr std::size_t kEagerLayoutBytes = std::size_t{1} << 20;
 
 int ClampToInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
@@ -54,95 +51,31 @@ CommLogMemo::CommLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 
 CommLogMemo::~CommLogMemo() = default;
 
-void CommLogMemo::SetTimeline(const TimelineLog* timeline, EventTime idleGap) {
-    timeline_ = timeline;
-    idleGap_ = idleGap;
-    if (log_ != nullptr) SetLog(log_);
-}
-
-std::unique_ptr<LogLayout> CommLogMemo::MakeLayout(TLogDisplayMode mode, int columns,
-                                                   bool extend) const {
-    if (mode == dmTimeline) {
-        static const TimelineLog kNoTimeline;
-        const TimelineLog& timeline = timeline_ != nullptr ? *timeline_ : kNoTimeline;
-        auto layout = std::make_unique<TimelineLayout>(*log_, timeline, idleGap_,
-                                                       LocalUtcOffsetSeconds(WallClockNow()));
-        if (extend) layout->Extend();
-        return layout;
-    }
-    return extend ? MakeLogLayout(*log_, mode, columns) : MakeEmptyLogLayout(*log_, mode, columns);
-}
-
 void CommLogMemo::SetLog(const ReceiveLog* log) {
-    log_ = log;
-    for (auto mode : kModes) {
-        layouts_[mode] = log_ != nullptr ? MakeLayout(mode, Columns(), true) : nullptr;
-        layoutColumns_[mode] = Columns();
-        relayouts_[mode].reset();
-    }
-    layout_ = layouts_[mode_].get();
+    layouts_.SetLog(log, Columns());
     ScrollToEnd();
 }
 
-// Every mode's layout follows the log, so a switch costs only what the shown
-// layout has not laid out yet.
+void CommLogMemo::SetTimeline(const TimelineLog* timeline, EventTime idleGap) {
+    layouts_.SetTimeline(timeline, idleGap, Columns());
+    if (layouts_.HasLog()) ScrollToEnd();
+}
+
 void CommLogMemo::SetMode(TLogDisplayMode mode) {
-    mode_ = mode;
-    layout_ = layouts_[mode_].get();
-    if (layout_) {
-        FitLayoutToWidth(mode_);
-        layout_->Extend();
-    }
+    if (layouts_.SetMode(mode, Columns())) QueueCatchUp();
     ScrollToEnd();
-}
-
-// A layout whose rows do not depend on the text before them, or one of a
-// small log, takes the new width at once. A big log in text mode is laid out
-// again for the new width a slice per turn of the event loop, while the
-// layout of the old width is still shown; the new one takes its place once it
-// has caught up.
-void CommLogMemo::FitLayoutToWidth(TLogDisplayMode mode) {
-    const int columns = Columns();
-    if (layoutColumns_[mode] == columns) {
-        relayouts_[mode].reset();
-        return;
-    }
-    if (!layouts_[mode]->WidthChangeLaysOutAgain() || log_->ByteCount() <= kEagerLayoutBytes) {
-        layouts_[mode]->SetColumns(columns);
-        layoutColumns_[mode] = columns;
-        relayouts_[mode].reset();
-        return;
-    }
-    if (relayouts_[mode] && relayoutColumns_[mode] == columns) return;
-    relayouts_[mode] = MakeLayout(mode, columns, false);
-    relayoutColumns_[mode] = columns;
-    QueueCatchUp();
-}
-
-// A new width: the shown mode follows it, and so do the hidden ones that
-// take it at no cost; a hidden one that would lay a big log out again does so
-// when it is shown (a width it was being laid out for is dropped).
-void CommLogMemo::FitLayoutsToWidth() {
-    for (auto mode : kModes) {
-        if (mode == mode_ || !layouts_[mode]->WidthChangeLaysOutAgain() ||
-            log_->ByteCount() <= kEagerLayoutBytes) {
-            FitLayoutToWidth(mode);
-        } else if (relayoutColumns_[mode] != Columns()) {
-            relayouts_[mode].reset();
-        }
-    }
 }
 
 void CommLogMemo::LogAppended() {
-    if (!layout_) return;
+    if (!Shown()) return;
     // In text mode a lead byte or CR that ended the previous chunk may become
     // part of a character with the new bytes: the last character is reported
     // again, as replaced.
-    const std::uint64_t before = layout_->TextLength();
-    const std::uint64_t from = mode_ == dmText && before > 0 ? before - 1 : before;
+    const std::uint64_t before = Shown()->TextLength();
+    const std::uint64_t from = Mode() == dmText && before > 0 ? before - 1 : before;
     const bool tellAssistants = QAccessible::isActive();
     const QString replaced = tellAssistants ? TextRange(from, before) : QString();
-    layout_->Extend();
+    layouts_.Extend();
     QueueCatchUp();
     if (tellAssistants) {
         QAccessibleTextUpdateEvent changed(this, ClampToInt(from), replaced,
@@ -152,6 +85,10 @@ void CommLogMemo::LogAppended() {
     ScrollToEnd();
 }
 
+// The hidden modes' layouts, and layouts for a new width, follow the log once
+// the window's queue is free, a slice per turn of the event loop, so a chunk's
+// handling (during which the engine waits) costs only the shown mode's layout
+// and no single turn takes long.
 void CommLogMemo::QueueCatchUp() {
     if (catchUpQueued_) return;
     catchUpQueued_ = true;
@@ -160,63 +97,46 @@ void CommLogMemo::QueueCatchUp() {
 
 // A slice per layout and turn (a few milliseconds of work); the next slice
 // waits for the next turn, after the input and paint events that came
-// meanwhile. A layout being replaced for a new width is not caught up: its
-// replacement is.
+// meanwhile.
 void CommLogMemo::CatchUpLayouts() {
     catchUpQueued_ = false;
-    if (!layout_) return;
-    bool caughtUp = true;
-    for (auto mode : kModes) {
-        if (!relayouts_[mode]) {
-            caughtUp = layouts_[mode]->ExtendBy(kCatchUpSliceBytes) && caughtUp;
-        } else if (relayouts_[mode]->ExtendBy(kCatchUpSliceBytes)) {
-            TakeRelayout(mode);
-        } else {
-            caughtUp = false;
-        }
-    }
-    if (!caughtUp) QueueCatchUp();
+    const LogLayoutSet::Progress progress = layouts_.CatchUp(kCatchUpSliceBytes);
+    if (progress.newWidthReady) ShowNewWidth();
+    if (!progress.caughtUp) QueueCatchUp();
 }
 
-void CommLogMemo::TakeRelayout(TLogDisplayMode mode) {
+// The shown mode's layout for the new width has caught up and takes the old
+// one's place; the view keeps its place in the text.
+void CommLogMemo::ShowNewWidth() {
     const ScrollPlace place = CurrentPlace();
-    layouts_[mode] = std::move(relayouts_[mode]);
-    layoutColumns_[mode] = relayoutColumns_[mode];
-    if (mode != mode_) return;
-    layout_ = layouts_[mode].get();
+    layouts_.TakeNewWidth();
     RestorePlace(place);
     viewport()->update();
 }
 
-bool CommLogMemo::LayoutsCaughtUp() const {
-    return !layout_ || !catchUpQueued_;
+void CommLogMemo::FitToWidth() {
+    if (layouts_.FitToWidth(Columns())) QueueCatchUp();
 }
 
-// The log is empty: a layout waiting for a new width takes it at no cost.
+bool CommLogMemo::LayoutsCaughtUp() const {
+    return !Shown() || !catchUpQueued_;
+}
+
 void CommLogMemo::LogCleared() {
-    if (layout_) {
-        for (auto mode : kModes) {
-            if (relayouts_[mode]) {
-                layouts_[mode]->SetColumns(relayoutColumns_[mode]);
-                layoutColumns_[mode] = relayoutColumns_[mode];
-                relayouts_[mode].reset();
-            }
-            layouts_[mode]->Reset();
-        }
-    }
+    layouts_.Clear();
     ScrollToEnd();
 }
 
 CommLogMemo::ScrollPlace CommLogMemo::CurrentPlace() const {
     const bool atEnd = verticalScrollBar()->value() == verticalScrollBar()->maximum();
-    return {atEnd, layout_->Rows(FirstVisibleRow(), 1).front().start};
+    return {atEnd, Shown()->Rows(FirstVisibleRow(), 1).front().start};
 }
 
 // The view follows the end if it did, else keeps the same text at its top.
 void CommLogMemo::RestorePlace(const ScrollPlace& place) {
     UpdateScrollBar();
     verticalScrollBar()->setValue(place.atEnd ? verticalScrollBar()->maximum()
-                                              : ClampToInt(layout_->RowOf(place.topOffset)));
+                                              : ClampToInt(Shown()->RowOf(place.topOffset)));
 }
 
 void CommLogMemo::ScrollToEnd() {
@@ -228,12 +148,12 @@ void CommLogMemo::ScrollToEnd() {
 }
 
 std::uint64_t CommLogMemo::TextLength() const {
-    return layout_ ? layout_->TextLength() : 0;
+    return Shown() ? Shown()->TextLength() : 0;
 }
 
 QString CommLogMemo::TextRange(std::uint64_t from, std::uint64_t to) const {
-    if (!layout_) return {};
-    const std::u16string text = layout_->Text(from, to);
+    if (!Shown()) return {};
+    const std::u16string text = Shown()->Text(from, to);
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -270,8 +190,8 @@ void CommLogMemo::MoveCaret(std::uint64_t anchor, std::uint64_t caret) {
 }
 
 std::pair<std::uint64_t, std::uint64_t> CommLogMemo::RowRange(std::uint64_t offset) const {
-    if (!layout_) return {0, 0};
-    const auto rows = layout_->Rows(layout_->RowOf(offset), 1);
+    if (!Shown()) return {0, 0};
+    const auto rows = Shown()->Rows(Shown()->RowOf(offset), 1);
     return {rows.front().start, rows.front().End()};
 }
 
@@ -298,7 +218,7 @@ std::uint64_t CommLogMemo::FirstVisibleRow() const {
 }
 
 void CommLogMemo::UpdateScrollBar() {
-    const std::uint64_t rows = layout_ ? layout_->RowCount() : 1;
+    const std::uint64_t rows = Shown() ? Shown()->RowCount() : 1;
     const int visible = VisibleRows();
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, ClampToInt(rows > static_cast<std::uint64_t>(visible)
@@ -306,7 +226,7 @@ void CommLogMemo::UpdateScrollBar() {
                                     : 0));
     bar->setPageStep(visible);
     bar->setSingleStep(1);
-    const int contentWidth = (layout_ ? layout_->FixedColumns() : 0) * ColumnWidth() + 2 * kMargin;
+    const int contentWidth = (Shown() ? Shown()->FixedColumns() : 0) * ColumnWidth() + 2 * kMargin;
     QScrollBar* across = horizontalScrollBar();
     across->setRange(0, std::max(0, contentWidth - viewport()->width()));
     across->setPageStep(viewport()->width());
@@ -318,8 +238,8 @@ int CommLogMemo::ScrolledAcross() const {
 }
 
 void CommLogMemo::EnsureVisible(std::uint64_t offset) {
-    if (!layout_) return;
-    const std::uint64_t row = layout_->RowOf(offset);
+    if (!Shown()) return;
+    const std::uint64_t row = Shown()->RowOf(offset);
     const std::uint64_t first = FirstVisibleRow();
     const auto visible = static_cast<std::uint64_t>(VisibleRows());
     if (row < first) {
@@ -338,11 +258,11 @@ void CommLogMemo::EnsureVisible(std::uint64_t offset) {
 }
 
 QRect CommLogMemo::CharacterRect(std::uint64_t offset) const {
-    if (!layout_) return {};
-    const std::uint64_t row = layout_->RowOf(offset);
+    if (!Shown()) return {};
+    const std::uint64_t row = Shown()->RowOf(offset);
     const std::uint64_t first = FirstVisibleRow();
     if (row < first || row >= first + static_cast<std::uint64_t>(VisibleRows()) + 1) return {};
-    const LogRow laid = layout_->Rows(row, 1).front();
+    const LogRow laid = Shown()->Rows(row, 1).front();
     const auto index = static_cast<std::size_t>(offset - laid.start);
     int column = 0;
     int width = 1;
@@ -358,12 +278,12 @@ QRect CommLogMemo::CharacterRect(std::uint64_t offset) const {
 }
 
 std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
-    if (!layout_) return 0;
+    if (!Shown()) return 0;
     const int visibleRow = std::max(0, (point.y() - kMargin) / RowHeight());
     const std::uint64_t row = std::min(
         FirstVisibleRow() + static_cast<std::uint64_t>(point.y() < kMargin ? 0 : visibleRow),
-        layout_->RowCount() - 1);
-    const LogRow laid = layout_->Rows(row, 1).front();
+        Shown()->RowCount() - 1);
+    const LogRow laid = Shown()->Rows(row, 1).front();
     const int x = point.x() + ScrolledAcross() - kMargin;
     for (std::size_t i = 0; i < laid.cells.size(); ++i) {
         const LogCell& cell = laid.cells[i];
@@ -377,12 +297,12 @@ std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
 void CommLogMemo::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().base());
-    if (!layout_) return;
+    if (!Shown()) return;
     painter.setFont(font());
     painter.translate(-ScrolledAcross(), 0);
     const std::uint64_t first = FirstVisibleRow();
-    const auto rows = layout_->Rows(first, static_cast<std::size_t>(VisibleRows()) + 1);
-    const std::uint64_t caretRow = hasFocus() ? layout_->RowOf(caret_) : ~std::uint64_t{0};
+    const auto rows = Shown()->Rows(first, static_cast<std::size_t>(VisibleRows()) + 1);
+    const std::uint64_t caretRow = hasFocus() ? Shown()->RowOf(caret_) : ~std::uint64_t{0};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const LogRowPainter::Marks marks{SelectionStart(), SelectionEnd(), caretRow == first + i,
                                          caret_};
@@ -395,9 +315,9 @@ void CommLogMemo::paintEvent(QPaintEvent*) {
 
 void CommLogMemo::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (!layout_) return UpdateScrollBar();
+    if (!Shown()) return UpdateScrollBar();
     const ScrollPlace place = CurrentPlace();
-    FitLayoutsToWidth();
+    FitToWidth();
     RestorePlace(place);
 }
 
@@ -405,7 +325,7 @@ void CommLogMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         rowPainter_.SetFont(font());
-        if (layout_) FitLayoutsToWidth();
+        FitToWidth();
         UpdateScrollBar();
         viewport()->update();
     }

@@ -1,14 +1,14 @@
 #pragma once
 
 // The receive log view: a read-only memo over the receive log. It keeps no copy
-// of the log's text; it lays out the rendering of the current display mode in
-// rows of the view's width and draws only the rows in sight, so appending a
-// chunk costs time in proportion to the chunk and a mode switch never builds
-// the whole text.
+// of the log's text; the layouts of the display modes (LogLayoutSet) cut the
+// rendering into rows of the view's width and the row painter draws only the
+// rows in sight, so appending a chunk costs time in proportion to the chunk
+// and a mode switch never builds the whole text. The view itself keeps the
+// geometry, scrolling, caret and selection.
 
 #include <QAbstractScrollArea>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +18,7 @@
 #include "logformat/ReceiveLog.h"
 #include "logformat/TimelineLog.h"
 #include "loglayout/LogLayout.h"
+#include "loglayout/LogLayoutSet.h"
 
 namespace tarvik {
 
@@ -38,7 +39,7 @@ class CommLogMemo : public QAbstractScrollArea {
     void SetTimeline(const TimelineLog* timeline, EventTime idleGap);
     // Renders the whole log again in `mode`; the caret goes to the end.
     void SetMode(TLogDisplayMode mode);
-    TLogDisplayMode Mode() const { return mode_; }
+    TLogDisplayMode Mode() const { return layouts_.Mode(); }
     // The log gained entries at its end: the caret moves to the new end, any
     // selection is dropped and the view scrolls to the end.
     void LogAppended();
@@ -80,18 +81,14 @@ class CommLogMemo : public QAbstractScrollArea {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    static constexpr std::array<TLogDisplayMode, 4> kModes{dmHex, dmCharacter, dmText, dmTimeline};
-    std::unique_ptr<LogLayout> MakeLayout(TLogDisplayMode mode, int columns, bool extend) const;
-
-    // The layouts of the modes not shown follow the log once the window's
-    // queue is free, a slice per turn of the event loop, so a chunk's handling
-    // (during which the engine waits) costs only the shown mode's layout and
-    // no single turn takes long. Layouts for a new width are built the same way.
+    LogLayout* Shown() const { return layouts_.Shown(); }
+    // Layouts not shown and layouts for a new width catch up a slice per turn
+    // of the event loop.
     void QueueCatchUp();
     void CatchUpLayouts();
-    void TakeRelayout(TLogDisplayMode mode);
-    void FitLayoutToWidth(TLogDisplayMode mode);
-    void FitLayoutsToWidth();
+    void ShowNewWidth();
+    // The layouts follow the view's width.
+    void FitToWidth();
     struct ScrollPlace {
         bool atEnd;
         std::uint64_t topOffset;  // of the first row in sight
@@ -110,16 +107,7 @@ class CommLogMemo : public QAbstractScrollArea {
     std::uint64_t FirstVisibleRow() const;
     void MoveCaret(std::uint64_t anchor, std::uint64_t caret);
 
-    const ReceiveLog* log_ = nullptr;
-    const TimelineLog* timeline_ = nullptr;
-    EventTime idleGap_ = 10'000;
-    TLogDisplayMode mode_ = dmHex;
-    std::array<std::unique_ptr<LogLayout>, kModes.size()> layouts_;  // by mode
-    std::array<int, kModes.size()> layoutColumns_{};  // the width each was laid out for
-    // Layouts for a new width being laid out while the old ones are shown.
-    std::array<std::unique_ptr<LogLayout>, kModes.size()> relayouts_;
-    std::array<int, kModes.size()> relayoutColumns_{};
-    LogLayout* layout_ = nullptr;  // the one of the current mode
+    LogLayoutSet layouts_;
     bool catchUpQueued_ = false;
     std::uint64_t anchor_ = 0;
     std::uint64_t caret_ = 0;
