@@ -4,7 +4,10 @@
 //     without its 200 ms pause), against a plain poll()/read() loop on a
 //     pseudo-terminal, alternating in the same run;
 //  2. CPU time of an open, idle port with a pending event wait, and of one
-//     whose far end has hung up (its I/O thread must block, not spin).
+//     whose far end has hung up (its I/O thread must block, not spin);
+//  3. how late the port stamps a byte's arrival: the far end sends one byte,
+//     the byte is read a cycle's pause later, as the engine reads it, and
+//     its stamp is compared with the time it was sent (100 samples).
 //
 // Usage: tarvik_comm_bench [MiB per round (64)] [rounds (5)] [idle seconds (10)]
 
@@ -84,6 +87,20 @@ std::unique_ptr<posix::TtyPort> OpenConfigured(const std::string& path) {
     return port;
 }
 
+// Reads what the line status counts in the input queue, as the engine does;
+// how many bytes were read.
+DWORD ReadQueued(posix::TtyPort& port, OVERLAPPED& read) {
+    DWORD errors = 0;
+    COMSTAT stat;
+    port.ClearCommError(errors, stat);
+    std::vector<std::uint8_t> buffer(stat.cbInQue);
+    DWORD transferred = 0;
+    if (!port.ReadFile(buffer.data(), stat.cbInQue, transferred, read)) {
+        port.GetOverlappedResult(read, transferred, true);
+    }
+    return transferred;
+}
+
 double PortReadRound(std::size_t total) {
     tarvik::PseudoTerminal pty(tarvik::SlaveMode::Raw);
     auto port = OpenConfigured(pty.SlavePath());
@@ -97,14 +114,7 @@ double PortReadRound(std::size_t total) {
     std::size_t received = 0;
     while (received < total) {
         if (!port->WaitCommEvent(mask, wait)) wait.hEvent->Wait();
-        DWORD errors = 0;
-        COMSTAT stat;
-        port->ClearCommError(errors, stat);
-        std::vector<std::uint8_t> buffer(stat.cbInQue);
-        DWORD transferred = 0;
-        port->ReadFile(buffer.data(), stat.cbInQue, transferred, read);
-        port->GetOverlappedResult(read, transferred, true);
-        received += transferred;
+        received += ReadQueued(*port, read);
     }
     const auto elapsed = Clock::now() - start;
     farEnd.join();
@@ -145,6 +155,32 @@ void IdleRound(int seconds, bool hungUp) {
                 std::chrono::duration<double, std::micro>(used).count());
 }
 
+void ArrivalRound() {
+    constexpr int kSamples = 100;
+    constexpr auto kReadLater = std::chrono::milliseconds(20);
+    tarvik::PseudoTerminal pty(tarvik::SlaveMode::Raw);
+    auto port = OpenConfigured(pty.SlavePath());
+    OVERLAPPED read;
+    read.hEvent = std::make_shared<Event>();
+    std::vector<double> lateness;
+    std::vector<ArrivalMark> marks;
+    const std::vector<std::uint8_t> byte{0x55};
+    for (int sample = 0; sample < kSamples; ++sample) {
+        const TimeStamp sent = port->Now();
+        pty.Send(byte);
+        std::this_thread::sleep_for(kReadLater);
+        const DWORD transferred = ReadQueued(*port, read);
+        port->TakeArrivalTimes(transferred, marks);
+        if (transferred != 1 || marks.empty()) throw std::runtime_error("the byte did not arrive");
+        lateness.push_back(static_cast<double>(marks.front().time - sent) / 1000.0);
+    }
+    std::printf(
+        "arrival stamp after the send, read %lld ms later, %d samples: median %.3f ms, "
+        "max %.3f ms\n",
+        static_cast<long long>(kReadLater.count()), kSamples, Median(lateness),
+        *std::max_element(lateness.begin(), lateness.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,5 +201,6 @@ int main(int argc, char** argv) {
                 rounds, mib, Median(plain), Median(port));
     IdleRound(idleSeconds, false);
     IdleRound(idleSeconds, true);
+    ArrivalRound();
     return 0;
 }

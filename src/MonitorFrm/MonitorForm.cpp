@@ -116,6 +116,7 @@ void TMonitorForm::ConnectHandlers() {
     OnClick(PurgeTXButton, [this](QObject* sender) { PurgeRXButtonClick(sender); });
     OnClick(ClearButton, [this](QObject*) { ClearButtonClick(); });
     OnClick(SaveButton, [this](QObject*) { SaveButtonClick(); });
+    ConnectFindControls();
     connect(TabControl, &QTabBar::currentChanged, this,
             [this] { Guarded([this] { TabControlChange(); }); });
     connect(IdleGapEdit, &TCSpinEdit::ValueTextChanged, this,

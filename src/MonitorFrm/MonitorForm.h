@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "MonitorFrm/WindowTarget.h"
 #include "MonitorThread/EngineOwner.h"
@@ -35,6 +37,7 @@ class QTabBar;
 namespace tarvik {
 
 class CommLogMemo;
+class FindBar;
 class TCSpinEdit;
 class TCountPanel;
 class TDialogs;
@@ -119,6 +122,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     TCSpinEdit* IdleGapEdit;
     QPushButton* ClearButton;
     QPushButton* SaveButton;
+    // Added beside the tabs: the find bar's button; the bar opens under the log.
+    QPushButton* SearchButton;
+    tarvik::FindBar* LogFindBar;
 
     QFrame* ConsolePanel;
     QLabel* Label17;
@@ -228,7 +234,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void WMCommReceived(const TMessage& message);
     void WMCommEvent(const TMessage& message);
     void IdleGapChange();
-    void ShowTimelineControls(bool shown);
+    void PlaceLogAndBars();
     void SaveTimelineTo(const QString& path);
     bool FromCurrentEngine(const TMessage& message) const;
 
@@ -242,6 +248,10 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void PostCommand(WPARAM command, LPARAM argument) const;
     std::string SendDataEditCp932() const;
     void SetMemoryHint(int tag);
+    void BuildFindControls();
+    void ConnectFindControls();
+    void ShowFindBar(bool shown);
+    void SelectChosenMatch();
     void EndEngines();
 
     TMonitorFormEnvironment environment_;
@@ -258,6 +268,8 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     TimelineLog FTimeline;        // arrival times and events beside FLog
     bool idleGapStored_ = false;  // the settings file holds an idle gap
     TempFileFault shownLogFault_ = TempFileFault::None;
+    // The match the find bar last moved to: its first log byte and length.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> chosenMatch_;
     std::array<std::string, 4> FMemories;
 };
 

@@ -183,7 +183,8 @@ void TMonitorForm::BuildSettingsGroup() {
 void TMonitorForm::BuildDataPanel() {
     DataPanel = MakePanel(RightClientPanel, "DataPanel", QRect(0, 0, 557, 347), true);
 
-    TabControl = Place(new TTabBar(DataPanel), "TabControl", QRect(1, 1, 396, 27));
+    // The row also holds 検索, クリア and 保存... at its right.
+    TabControl = Place(new TTabBar(DataPanel), "TabControl", QRect(1, 1, 379, 27));
     // Qt names a tab list by its current tab and gives the tabs no selected
     // state, so that name is how assistive technology learns the display
     // mode; an accessible name set here would never be used.
@@ -206,11 +207,13 @@ void TMonitorForm::BuildDataPanel() {
     IdleGapEdit = Place(new TCSpinEdit(kIdleGapMinMs, kIdleGapMaxMs, kIdleGapDefaultMs, DataPanel),
                         "IdleGapEdit", QRect(110, 319, 70, 21));
     IdleGapLabel->setBuddy(IdleGapEdit);
-    ShowTimelineControls(false);
 
     // Placed on the tab row, at the right of the tabs.
-    ClearButton = MakeButton(DataPanel, "ClearButton", "クリア", QRect(401, 4, 75, 25));
-    SaveButton = MakeButton(DataPanel, "SaveButton", "保存...", QRect(479, 4, 75, 25));
+    SearchButton = MakeButton(DataPanel, "SearchButton", "検索", QRect(382, 4, 48, 25));
+    ClearButton = MakeButton(DataPanel, "ClearButton", "クリア", QRect(433, 4, 56, 25));
+    SaveButton = MakeButton(DataPanel, "SaveButton", "保存...", QRect(492, 4, 62, 25));
+    BuildFindControls();
+    PlaceLogAndBars();
 }
 
 void TMonitorForm::BuildConsolePanel() {

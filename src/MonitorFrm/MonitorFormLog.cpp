@@ -11,6 +11,7 @@
 
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/Dialogs.h"
+#include "MonitorFrm/FindBar.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "MonitorThread/CommMessages.h"
@@ -90,6 +91,7 @@ TLogDisplayMode TMonitorForm::DisplayMode() const {
 // the two together.
 void TMonitorForm::AppendLogEntry() {
     CommLogMemo->LogAppended();
+    LogFindBar->LogGrew();
 }
 
 void TMonitorForm::RedrawLog() {
@@ -101,20 +103,31 @@ void TMonitorForm::ClearLog() {
     FTimeline.Clear();
     shownLogFault_ = TempFileFault::None;
     CommLogMemo->LogCleared();
+    LogFindBar->LogCleared();
 }
 
 void TMonitorForm::TabControlChange() {
-    ShowTimelineControls(DisplayMode() == dmTimeline);
+    PlaceLogAndBars();
     RedrawLog();
+    SelectChosenMatch();
 }
 
-// The idle gap takes room from the log only while the timeline is shown.
-void TMonitorForm::ShowTimelineControls(bool shown) {
-    constexpr int kLogHeight = 314;
-    constexpr int kControlsHeight = 26;
-    CommLogMemo->setGeometry(4, 29, 549, shown ? kLogHeight - kControlsHeight : kLogHeight);
-    IdleGapLabel->setVisible(shown);
-    IdleGapEdit->setVisible(shown);
+// Under the log, from the bottom of its place up: the idle gap while the
+// timeline is shown and the find bar while it is open; the log takes the rest.
+void TMonitorForm::PlaceLogAndBars() {
+    constexpr QRect kLogPlace(4, 29, 549, 314);
+    constexpr int kIdleGapHeight = 26;
+    constexpr int kFindBarHeight = 30;
+    const bool timeline = DisplayMode() == dmTimeline;
+    int bottom = kLogPlace.bottom() + 1 - (timeline ? kIdleGapHeight : 0);
+    if (LogFindBar->isVisibleTo(this)) {
+        bottom -= kFindBarHeight;
+        LogFindBar->setGeometry(kLogPlace.left(), bottom, kLogPlace.width(), kFindBarHeight);
+    }
+    CommLogMemo->setGeometry(kLogPlace.left(), kLogPlace.top(), kLogPlace.width(),
+                             bottom - kLogPlace.top());
+    IdleGapLabel->setVisible(timeline);
+    IdleGapEdit->setVisible(timeline);
 }
 
 void TMonitorForm::IdleGapChange() {

@@ -15,6 +15,7 @@
 #include "platform/messaging/ThreadMessageQueue.h"
 #include "sendtext/ControlTexts.h"
 #include "sendtext/SendText.h"
+#include "sendtext/StoredText.h"
 
 namespace tarvik {
 
@@ -24,28 +25,12 @@ QString FromCp932(const std::string& text) {
     return QString::fromStdString(Cp932ToUtf8(text));
 }
 
-// The send line in the program's 8-bit code page. A character that CP932
-// cannot encode is refused by name, before anything is sent or stored.
-std::string ToCp932(const QString& text) {
-    if (auto converted = Utf8ToCp932(text.toStdString())) return *converted;
-    for (const char32_t character : text.toUcs4()) {
-        const QString one = QString::fromUcs4(&character, 1);
-        if (!Utf8ToCp932(one.toStdString())) {
-            throw std::runtime_error(
-                QString::fromUtf8("「%1」(U+%2) は CP932 (シフトJIS) で表せない文字です")
-                    .arg(one, QString::number(static_cast<uint>(character), 16)
-                                  .toUpper()
-                                  .rightJustified(4, QLatin1Char('0')))
-                    .toStdString());
-        }
-    }
-    throw std::runtime_error("送信データを CP932 (シフトJIS) に変換できません");
-}
-
 }  // namespace
 
+// A character that CP932 cannot encode is refused by name, before anything
+// is stored.
 std::string TMonitorForm::SendDataEditCp932() const {
-    return ToCp932(SendDataEdit->text());
+    return StoredTextOf(SendDataEdit->text().toStdString());
 }
 
 void TMonitorForm::PostCommand(WPARAM command, LPARAM argument) const {

@@ -1,5 +1,6 @@
 #include "logformat/TimelineLog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -77,6 +78,22 @@ TimeMark TimelineLog::Mark(std::uint64_t index) const {
     mark.position = Get<std::uint64_t>(in);
     mark.time = Get<EventTime>(in);
     return mark;
+}
+
+void TimelineLog::Marks(std::uint64_t first, std::size_t count,
+                        std::vector<TimeMark>& marks) const {
+    marks.clear();
+    const std::uint64_t end = std::min<std::uint64_t>(MarkCount(), first + count);
+    for (std::uint64_t index = first; index < end;) {
+        const ReceiveLog::Bytes run = times_.BytesAt(index * kMarkSize);
+        std::span<const std::uint8_t> in = run.bytes;
+        for (; index < end && in.size() >= kMarkSize; ++index) {
+            TimeMark mark;
+            mark.position = Get<std::uint64_t>(in);
+            mark.time = Get<EventTime>(in);
+            marks.push_back(mark);
+        }
+    }
 }
 
 std::uint64_t TimelineLog::MarkAt(std::uint64_t position) const {

@@ -41,6 +41,9 @@ class TimelineLog {
 
     std::uint64_t MarkCount() const { return times_.ByteCount() / kMarkSize; }
     TimeMark Mark(std::uint64_t index) const;
+    // Marks first .. first + count - 1, as far as they exist, into `marks`
+    // (emptied first): one look-up per block instead of one per mark.
+    void Marks(std::uint64_t first, std::size_t count, std::vector<TimeMark>& marks) const;
     // The index of the last mark at or before `position`; MarkCount() when
     // there is none.
     std::uint64_t MarkAt(std::uint64_t position) const;

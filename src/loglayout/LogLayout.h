@@ -66,6 +66,10 @@ class LogLayout {
     virtual std::uint64_t RowOf(std::uint64_t offset) const = 0;
     // Characters from .. to - 1 of the text (clamped to its length).
     virtual std::u16string Text(std::uint64_t from, std::uint64_t to) const = 0;
+    // The offset of the first character the log byte at `position` shows as
+    // (a byte inside a character: that character's); TextLength() for the
+    // log's end and beyond.
+    virtual std::uint64_t OffsetOfByte(std::uint64_t position) const = 0;
 };
 
 // A layout of the whole log (the timeline mode: of its received bytes only,

@@ -232,6 +232,14 @@ TextLayout::Place TextLayout::CheckpointBeforeOffset(std::uint64_t offset) const
     return Place{after[-1].byte, after[-1].chars, index * kCheckpointRows, 0};
 }
 
+TextLayout::Place TextLayout::CheckpointBeforeByte(std::uint64_t position) const {
+    const auto after =
+        std::upper_bound(checkpoints_.begin(), checkpoints_.end(), position,
+                         [](std::uint64_t p, const Checkpoint& c) { return p < c.byte; });
+    const auto index = static_cast<std::uint64_t>(after - checkpoints_.begin()) - 1;
+    return Place{after[-1].byte, after[-1].chars, index * kCheckpointRows, 0};
+}
+
 template <typename Visit>
 void TextLayout::Walk(Place from, Visit&& visit) const {
     for (LogByteStream stream(*log_, from.byte); !stream.AtEnd();) {
@@ -303,6 +311,17 @@ std::u16string TextLayout::Text(std::uint64_t from, std::uint64_t to) const {
              return true;
          });
     return text;
+}
+
+std::uint64_t TextLayout::OffsetOfByte(std::uint64_t position) const {
+    std::uint64_t offset = TextLength();
+    Walk(CheckpointBeforeByte(position), [&](const Place& at, TextUnit unit, std::uint8_t, int) {
+        if (at.byte + unit.bytes <= position) return true;
+        // A CR LF's LF is the second of its two characters.
+        offset = at.chars + (unit.lineBreak && position > at.byte ? 1 : 0);
+        return false;
+    });
+    return offset;
 }
 
 }  // namespace tarvik

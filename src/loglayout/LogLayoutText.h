@@ -35,6 +35,7 @@ class TextLayout final : public LogLayout {
     std::vector<LogRow> Rows(std::uint64_t first, std::size_t count) const override;
     std::uint64_t RowOf(std::uint64_t offset) const override;
     std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
+    std::uint64_t OffsetOfByte(std::uint64_t position) const override;
 
     // Where a walk through the text stands: at the start of a unit.
     struct Place {
@@ -60,6 +61,7 @@ class TextLayout final : public LogLayout {
     std::size_t AppendRun(std::span<const std::uint8_t> run);
     Place CheckpointBefore(std::uint64_t row) const;
     Place CheckpointBeforeOffset(std::uint64_t offset) const;
+    Place CheckpointBeforeByte(std::uint64_t position) const;
     // Visits each unit from `from` to the end of the log (a lead byte or CR at
     // the very end as a unit of its own) until `visit` returns false.
     template <typename Visit>

@@ -65,6 +65,19 @@ TokenColumns::Location TokenColumns::Locate(const ReceiveLog& log, std::uint64_t
     }
 }
 
+std::uint64_t TokenColumns::ColumnOf(const ReceiveLog& log, std::uint64_t position) const {
+    if (position >= bytes_) return columns_;
+    if (uniform_) return position * kHexTokenWidth;
+    std::uint64_t column = stepColumns_[static_cast<std::size_t>(position / kStep)];
+    for (LogByteStream stream(log, position - position % kStep); stream.Position() < position;) {
+        const auto run = stream.Run().first(static_cast<std::size_t>(
+            std::min<std::uint64_t>(stream.Run().size(), position - stream.Position())));
+        for (const std::uint8_t byte : run) column += widths_[byte];
+        stream.Advance(run.size());
+    }
+    return column;
+}
+
 TokenLayout::TokenLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns)
     : log_(&log), mode_(mode), columns_(mode) {
     SetColumns(columns);
@@ -127,6 +140,10 @@ std::vector<LogRow> TokenLayout::Rows(std::uint64_t first, std::size_t count) co
                 LogCell{text[i], text[i], static_cast<std::uint16_t>(i - begin), 1});
     }
     return rows;
+}
+
+std::uint64_t TokenLayout::OffsetOfByte(std::uint64_t position) const {
+    return columns_.ColumnOf(*log_, position);
 }
 
 }  // namespace tarvik

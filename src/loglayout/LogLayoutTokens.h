@@ -37,6 +37,8 @@ class TokenColumns {
         std::uint64_t offset;  // the column's place inside that token
     };
     Location Locate(const ReceiveLog& log, std::uint64_t column) const;
+    // The column where the token of the byte at `position` starts.
+    std::uint64_t ColumnOf(const ReceiveLog& log, std::uint64_t position) const;
 
   private:
     bool uniform_;
@@ -61,6 +63,7 @@ class TokenLayout final : public LogLayout {
     std::vector<LogRow> Rows(std::uint64_t first, std::size_t count) const override;
     std::uint64_t RowOf(std::uint64_t offset) const override;
     std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
+    std::uint64_t OffsetOfByte(std::uint64_t position) const override;
 
   private:
     const ReceiveLog* log_;

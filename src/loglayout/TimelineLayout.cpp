@@ -155,4 +155,22 @@ std::uint64_t TimelineLayout::RowAtTime(EventTime time) const {
     return rows_;
 }
 
+std::uint64_t TimelineLayout::OffsetOfByte(std::uint64_t position) const {
+    // The last checkpoint whose rows start at or before the byte.
+    const auto after = std::upper_bound(
+        checkpoints_.begin(), checkpoints_.end(), position,
+        [](std::uint64_t p, const TimelinePlace& place) { return p < place.position; });
+    const auto checkpoint = static_cast<std::uint64_t>(after - checkpoints_.begin()) - 1;
+    TimelineReader reader(*log_, *timeline_, idleGap_, after[-1]);
+    TimelineRow row;
+    for (std::uint64_t index = checkpoint * kCheckpointRows; index < rows_; ++index) {
+        const std::uint64_t start = reader.Place().position;
+        if (!reader.Next(row)) break;
+        if (reader.Place().position <= position) continue;
+        const std::size_t hex = TimelineHexColumn(FormatTimelineFields(row, utcOffset_));
+        return index * kRowStride + hex + 3 * (position - start);
+    }
+    return TextLength();
+}
+
 }  // namespace tarvik

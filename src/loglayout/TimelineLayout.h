@@ -37,6 +37,8 @@ class TimelineLayout final : public LogLayout {
     std::vector<LogRow> Rows(std::uint64_t first, std::size_t count) const override;
     std::uint64_t RowOf(std::uint64_t offset) const override;
     std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
+    // The byte's hex pair in the row of received bytes that holds it.
+    std::uint64_t OffsetOfByte(std::uint64_t position) const override;
 
     // The first row at or after `time`, or the row count when there is none.
     std::uint64_t RowAtTime(EventTime time) const;

@@ -142,6 +142,7 @@ TimelineReader::TimelineReader(const ReceiveLog& log, const TimelineLog& timelin
 void TimelineReader::Follow() {
     logEnd_ = log_->ByteCount();
     markCount_ = timeline_->MarkCount();
+    ahead_.clear();  // the timeline may have been emptied since
     eventCount_ = timeline_->EventCount();
     LoadMark(place_.mark);
     LoadNextEvent();
@@ -149,9 +150,18 @@ void TimelineReader::Follow() {
 
 void TimelineReader::LoadMark(std::uint64_t index) {
     place_.mark = index;
-    markTime_ = index < markCount_ ? timeline_->Mark(index).time : 0;
-    nextMarkPosition_ = index + 1 < markCount_ ? timeline_->Mark(index + 1).position
+    markTime_ = index < markCount_ ? MarkNumbered(index).time : 0;
+    nextMarkPosition_ = index + 1 < markCount_ ? MarkNumbered(index + 1).position
                                                : std::numeric_limits<std::uint64_t>::max();
+}
+
+TimeMark TimelineReader::MarkNumbered(std::uint64_t index) {
+    constexpr std::size_t kMarksAhead = 4096;
+    if (index < aheadFirst_ || index - aheadFirst_ >= ahead_.size()) {
+        aheadFirst_ = index;
+        timeline_->Marks(index, kMarksAhead, ahead_);
+    }
+    return ahead_[static_cast<std::size_t>(index - aheadFirst_)];
 }
 
 void TimelineReader::LoadNextEvent() {
@@ -316,14 +326,32 @@ TimelineFields FormatTimelineFields(const TimelineRow& row, std::int64_t utcOffs
     };
 }
 
-std::string TimelineLine(const TimelineFields& fields) {
+namespace {
+
+// The time, delta and kind columns of a line, up to where the hex column starts.
+std::string LineBeforeHex(const TimelineFields& fields) {
     std::string line = fields.time + ' ';
     std::string delta = fields.delta;
     if (delta.size() < kDeltaWidth) delta.insert(0, kDeltaWidth - delta.size(), ' ');
     line += delta + ' ';
     std::string kind = fields.kind;
     PadTo(kind, kKindWidth);
-    line += kind + ' ';
+    return line + kind + ' ';
+}
+
+}  // namespace
+
+std::size_t TimelineHexColumn(const TimelineFields& fields) {
+    const std::string before = LineBeforeHex(fields);
+    std::size_t characters = 0;
+    for (std::string_view rest = before; !rest.empty(); ++characters) {
+        rest.remove_prefix(Cp932CharacterSize(rest));
+    }
+    return characters;
+}
+
+std::string TimelineLine(const TimelineFields& fields) {
+    std::string line = LineBeforeHex(fields);
     std::string hex = fields.hex;
     PadTo(hex, kHexWidth);
     line += hex + ' ' + EventText(fields.text);

@@ -73,6 +73,7 @@ class TimelineReader {
     void ReceivedRow(TimelineRow* row);
     std::size_t EventRowSize() const;
     void LoadMark(std::uint64_t index);
+    TimeMark MarkNumbered(std::uint64_t index);
     void LoadNextEvent();
 
     const ReceiveLog* log_;
@@ -84,6 +85,10 @@ class TimelineReader {
     std::size_t eventCount_ = 0;
     EventTime markTime_ = 0;
     std::uint64_t nextMarkPosition_ = 0;
+    // Marks read ahead from the timeline, from mark number aheadFirst_ on:
+    // the marks of a long capture are passed one after another.
+    std::vector<TimeMark> ahead_;
+    std::uint64_t aheadFirst_ = 0;
     EventTime nextEventTime_ = 0;
     TimelineEvent current_;  // event - 1 while its rows are read
 };
@@ -108,6 +113,8 @@ TimelineFields FormatTimelineFields(const TimelineRow& row, std::int64_t utcOffs
 // One row as a line of the tab and of the saved text (CP932, no line end):
 // the fields in aligned columns.
 std::string TimelineLine(const TimelineFields& fields);
+// The characters of that line before its hex column.
+std::size_t TimelineHexColumn(const TimelineFields& fields);
 // One row as a CSV record (UTF-8, CRLF at the end), fields quoted where a
 // spreadsheet needs it.
 std::string TimelineCsvRecord(const TimelineFields& fields);

@@ -11,6 +11,10 @@ constexpr std::uint8_t FoldAscii(std::uint8_t b) {
     return b >= 'A' && b <= 'Z' ? static_cast<std::uint8_t>(b - 'A' + 'a') : b;
 }
 
+constexpr std::uint8_t UpperAscii(std::uint8_t b) {
+    return b >= 'a' && b <= 'z' ? static_cast<std::uint8_t>(b - 'a' + 'A') : b;
+}
+
 }  // namespace
 
 ByteMatcher::ByteMatcher(SearchPattern pattern, std::uint64_t start)
@@ -19,14 +23,6 @@ ByteMatcher::ByteMatcher(SearchPattern pattern, std::uint64_t start)
     if (size == 0) throw std::invalid_argument("empty search pattern");
     folded_.resize(size);
     std::transform(pattern_.bytes.begin(), pattern_.bytes.end(), folded_.begin(), FoldAscii);
-    shift_.fill(size);
-    for (std::size_t i = 0; i + 1 < size; ++i) {
-        const std::size_t distance = size - 1 - i;
-        shift_[folded_[i]] = distance;
-        // An upper-case byte in the text folds to the same pattern byte.
-        if (folded_[i] >= 'a' && folded_[i] <= 'z')
-            shift_[static_cast<std::uint8_t>(folded_[i] - 'a' + 'A')] = distance;
-    }
 }
 
 void ByteMatcher::Feed(std::span<const std::uint8_t> run, const Found& found) {
@@ -75,20 +71,34 @@ void ByteMatcher::FindExact(std::span<const std::uint8_t> bytes, std::size_t lim
     }
 }
 
-// Horspool on the folded bytes: the window moves by the shift of its last byte.
+// The candidates are the places of the first pattern byte in either case,
+// found by memchr as in FindExact: one scan per case, each kept one hit ahead.
 void ByteMatcher::FindFolded(std::span<const std::uint8_t> bytes, std::size_t limit,
                              std::uint64_t base, const Found& found) const {
-    const std::size_t size = PatternSize();
     const std::uint8_t* const begin = bytes.data();
-    for (std::size_t at = 0; at < limit;) {
-        const std::uint8_t last = begin[at + size - 1];
-        if (FoldAscii(last) == folded_[size - 1]) {
-            std::size_t i = 0;
-            while (i + 1 < size && FoldAscii(begin[at + i]) == folded_[i]) ++i;
-            if (i + 1 == size) found(base + at);
-        }
-        at += shift_[last];
+    const std::uint8_t lower = folded_[0];
+    const std::uint8_t upper = UpperAscii(lower);
+    const auto next = [&](std::uint8_t byte, std::size_t from) {
+        const void* hit = from < limit ? std::memchr(begin + from, byte, limit - from) : nullptr;
+        return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - begin)
+                   : limit;
+    };
+    std::size_t nextLower = next(lower, 0);
+    std::size_t nextUpper = upper != lower ? next(upper, 0) : limit;
+    while (true) {
+        const std::size_t at = std::min(nextLower, nextUpper);
+        if (at >= limit) return;
+        if (RestMatchesFolded(begin + at)) found(base + at);
+        if (at == nextLower) nextLower = next(lower, at + 1);
+        if (at == nextUpper) nextUpper = next(upper, at + 1);
     }
+}
+
+bool ByteMatcher::RestMatchesFolded(const std::uint8_t* candidate) const {
+    for (std::size_t i = 1; i < folded_.size(); ++i) {
+        if (FoldAscii(candidate[i]) != folded_[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace tarvik

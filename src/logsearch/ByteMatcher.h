@@ -4,7 +4,6 @@
 // blocks): a match that spans runs is found as well as one inside a run.
 // Matches may overlap: "aa" is found at 0, 1 and 2 in "aaaa".
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -37,12 +36,13 @@ class ByteMatcher {
                    const Found& found) const;
     void FindFolded(std::span<const std::uint8_t> bytes, std::size_t limit, std::uint64_t base,
                     const Found& found) const;
+    // The pattern's bytes after the first match those after `candidate`, ASCII
+    // letters in either case.
+    bool RestMatchesFolded(const std::uint8_t* candidate) const;
 
     SearchPattern pattern_;
-    // The pattern with ASCII letters in lower case, and for each byte value how
-    // far a window may move when its last byte is that value (Horspool).
+    // The pattern with ASCII letters in lower case.
     std::vector<std::uint8_t> folded_;
-    std::array<std::size_t, 256> shift_{};
     std::uint64_t fed_ = 0;
     // The last bytes fed, fewer than the pattern: the start of a match the
     // next run may complete.

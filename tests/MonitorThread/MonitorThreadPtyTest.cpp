@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <numeric>
 #include <random>
 #include <span>
@@ -18,6 +16,7 @@
 #include "MonitorThread/CommMessages.h"
 #include "MonitorThread/EngineOwner.h"
 #include "MonitorThread/MonitorThread.h"
+#include "ReportingWindow.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "platform/messaging/ThreadMessageQueue.h"
 #include "pty/PseudoTerminal.h"
@@ -28,52 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A window that keeps the received bytes and counts the reports.
-class CollectingWindow : public MessageTarget {
-  public:
-    LRESULT SendMessageA(UINT message, WPARAM, LPARAM lParam) override {
-        std::lock_guard lock(mutex_);
-        if (message == WM_COMM_RECEIVED) {
-            const auto& bytes = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
-            received_.insert(received_.end(), bytes.begin(), bytes.end());
-        } else if (message == WM_COMM_STATUS) {
-            ++statusReports_;
-        } else if (message == WM_COMM_ABORTED) {
-            aborted_ = true;
-        }
-        changed_.notify_all();
-        return 0;
-    }
-
-    // Waits until `count` bytes have arrived; gives up after a minute so a
-    // lost byte fails the test instead of hanging it.
-    ByteBuffer WaitForBytes(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, testsupport::kPatience,
-                          [&] { return received_.size() >= count || aborted_; });
-        return received_;
-    }
-
-    // Waits until the engine has sent a line status, or has ended on its own.
-    bool WaitForCycling() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, testsupport::kPatience,
-                          [&] { return statusReports_ > 0 || aborted_; });
-        return statusReports_ > 0 && !aborted_;
-    }
-
-    bool Aborted() {
-        std::lock_guard lock(mutex_);
-        return aborted_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    ByteBuffer received_;
-    int statusReports_ = 0;
-    bool aborted_ = false;
-};
+using test::ReportingWindow;
 
 class PtyEngineTest : public ::testing::Test {
   protected:
@@ -87,7 +41,7 @@ class PtyEngineTest : public ::testing::Test {
         };
     }
 
-    std::unique_ptr<TMonitorThread> StartEngine(std::shared_ptr<CollectingWindow> window) {
+    std::unique_ptr<TMonitorThread> StartEngine(std::shared_ptr<ReportingWindow> window) {
         return std::make_unique<TMonitorThread>(false, 1, kSettings, std::move(window),
                                                 Environment());
     }
@@ -120,7 +74,7 @@ ByteBuffer TestBytes(std::size_t count, std::mt19937& random) {
 TEST_F(PtyEngineTest, BytesFromTheFarEndArriveAsChunksThatJoinToExactlyWhatWasWritten) {
     std::mt19937 random(20240601);
     const ByteBuffer sent = TestBytes(3u << 20, random);
-    auto window = std::make_shared<CollectingWindow>();
+    auto window = std::make_shared<ReportingWindow>();
     auto engine = StartEngine(window);
     // Bytes written before the port is configured may be flushed with the
     // old settings; the far end starts once monitoring runs.
@@ -132,7 +86,8 @@ TEST_F(PtyEngineTest, BytesFromTheFarEndArriveAsChunksThatJoinToExactlyWhatWasWr
         WriteToFarEnd(sent, at, n);
         at += n;
     }
-    const ByteBuffer received = window->WaitForBytes(sent.size());
+    window->WaitForBytes(sent.size());
+    const ByteBuffer received = window->Received();
     engine->Terminate();
     engine->WaitFor();
 
@@ -143,7 +98,7 @@ TEST_F(PtyEngineTest, BytesFromTheFarEndArriveAsChunksThatJoinToExactlyWhatWasWr
 TEST_F(PtyEngineTest, PostedBytesArriveAtTheFarEndExactly) {
     std::mt19937 random(7);
     const ByteBuffer bytes = TestBytes(256 * 1024, random);
-    auto window = std::make_shared<CollectingWindow>();
+    auto window = std::make_shared<ReportingWindow>();
     auto engine = StartEngine(window);
 
     std::uniform_int_distribution<std::size_t> size(0, 8 * 1024);
@@ -169,7 +124,7 @@ TEST_F(PtyEngineTest, PostedBytesArriveAtTheFarEndExactly) {
 // one can open the port again at once.
 TEST_F(PtyEngineTest, FiveHundredStartsAndStopsLeaveNothingBehind) {
     for (int run = 0; run < 500; ++run) {
-        auto window = std::make_shared<CollectingWindow>();
+        auto window = std::make_shared<ReportingWindow>();
         auto engine = StartEngine(window);
         ASSERT_TRUE(window->WaitForCycling()) << "run " << run;
         engine->Terminate();
@@ -184,10 +139,10 @@ TEST_F(PtyEngineTest, AStartRightAfterAStopOpensThePortOnceTheStoppedEngineLetsG
     EngineOwner engines(kEngineEndBound);
     const EngineEnvironment environment = Environment(20ms);
     TMonitorThread* running = nullptr;
-    std::vector<std::shared_ptr<CollectingWindow>> windows;
+    std::vector<std::shared_ptr<ReportingWindow>> windows;
     for (int run = 0; run < 50; ++run) {
         if (running) running->Terminate();
-        windows.push_back(std::make_shared<CollectingWindow>());
+        windows.push_back(std::make_shared<ReportingWindow>());
         running = engines.Adopt(
             std::make_unique<TMonitorThread>(false, 1, kSettings, windows.back(), environment));
         ASSERT_TRUE(windows.back()->WaitForCycling()) << "run " << run;

@@ -5,23 +5,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "MonitorThread/CommMessages.h"
 #include "MonitorThread/MonitorThread.h"
-#include "platform/codepage/Cp932.h"
+#include "ReportingWindow.h"
+#include "pty/PseudoTerminal.h"
+#include "support/WaitUntil.h"
 
 extern char** environ;
 
@@ -31,94 +29,26 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 60s;
+using test::ReportingWindow;
 
-// A window that keeps the received bytes and the status texts.
-class ReportingWindow : public MessageTarget {
-  public:
-    LRESULT SendMessageA(UINT message, WPARAM, LPARAM lParam) override {
-        std::lock_guard lock(mutex_);
-        if (message == WM_COMM_RECEIVED) {
-            const auto& bytes = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
-            received_.insert(received_.end(), bytes.begin(), bytes.end());
-        } else if (message == WM_COMM_STATUS) {
-            ++statusReports_;
-            if (lParam != 0) lastText_ = reinterpret_cast<const char*>(lParam);
-        } else if (message == WM_COMM_ABORTED) {
-            aborted_ = true;
-        }
-        changed_.notify_all();
-        return 0;
-    }
-
-    bool WaitForBytes(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, kPatience, [&] { return received_.size() >= count; });
-    }
-    // Waits until the last status text is `utf8`.
-    bool WaitForText(const std::string& utf8) {
-        const std::string text = Utf8ToCp932(utf8).value();
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, kPatience, [&] { return lastText_ == text || aborted_; }) &&
-               !aborted_;
-    }
-    // Waits until the engine has sent a line status, or has ended on its own.
-    bool WaitForCycling() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kPatience, [&] { return statusReports_ > 0 || aborted_; });
-        return statusReports_ > 0 && !aborted_;
-    }
-    ByteBuffer Received() {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    ByteBuffer received_;
-    std::string lastText_;
-    int statusReports_ = 0;
-    bool aborted_ = false;
-};
-
-// A pseudo-terminal in raw mode whose slave the engine opens.
+// A pseudo-terminal whose slave the engine opens plays the adapter.
 class Adapter {
   public:
-    Adapter() {
-        char name[256] = {};
-        EXPECT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0) << errno;
-        path_ = name;
-        termios raw{};
-        EXPECT_EQ(tcgetattr(slave_, &raw), 0);
-        cfmakeraw(&raw);
-        EXPECT_EQ(tcsetattr(slave_, TCSANOW, &raw), 0);
-    }
-    ~Adapter() { Unplug(); }
-    Adapter(const Adapter&) = delete;
-    Adapter& operator=(const Adapter&) = delete;
-
-    const fs::path& Path() const { return path_; }
+    fs::path Path() const { return pty_->SlavePath(); }
     // Another program gets neither end: holding the master would make it
     // the far end of the line rather than another user of this end.
     void KeepFrom(posix_spawn_file_actions_t& actions) const {
-        posix_spawn_file_actions_addclose(&actions, master_);
-        posix_spawn_file_actions_addclose(&actions, slave_);
+        posix_spawn_file_actions_addclose(&actions, pty_->Master());
+        posix_spawn_file_actions_addclose(&actions, pty_->Slave());
     }
     void Send(const std::string& text) const {
-        ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        pty_->Send(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
     // Both ends close: the engine's port hangs up and the node goes.
-    void Unplug() {
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
-        slave_ = master_ = -1;
-    }
+    void Unplug() { pty_.reset(); }
 
   private:
-    int master_ = -1;
-    int slave_ = -1;
-    fs::path path_;
+    std::unique_ptr<PseudoTerminal> pty_ = std::make_unique<PseudoTerminal>(SlaveMode::Raw);
 };
 
 class ReplugTest : public ::testing::Test {

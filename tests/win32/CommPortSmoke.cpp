@@ -233,7 +233,9 @@ bool Configure(CommPort& port) {
 
 // Reads what the line status announces once, and checks that the bytes carry
 // the time the wait saw them come rather than the time of the read.
-std::optional<Bytes> ReadStamped(CommPort& port, Records& records) {
+// Says how long after `asked` (when the far end was asked to send) the stamp
+// lies, as a figure of the platform's precision.
+std::optional<Bytes> ReadStamped(CommPort& port, Records& records, TimeStamp asked) {
     const TimeStamp seen = port.Now();
     // A stamp taken at the read would come after this pause.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -257,14 +259,17 @@ std::optional<Bytes> ReadStamped(CommPort& port, Records& records) {
                    " us before the wait was seen complete")) {
         return std::nullopt;
     }
+    Say("figure - the stamp lies " + std::to_string((marks.front().time - asked) / 1000) +
+        " ms after the far end was asked to send");
     return chunk;
 }
 
 bool Receives(CommPort& port, Records& records) {
     if (!StartWait(port, records)) return false;
+    const TimeStamp asked = port.Now();
     AskDriver("send rx");
     if (!WaitCompletesOnArrival(port, records)) return false;
-    std::optional<Bytes> received = ReadStamped(port, records);
+    std::optional<Bytes> received = ReadStamped(port, records, asked);
     if (!received) return false;
     const Bytes expected = ReceivePattern();
     const Bytes rest = ReadAnnounced(port, records, expected.size() - received->size());

@@ -50,6 +50,7 @@ SETTINGS = [
 OPEN_BUTTON = (106, 412)
 EXIT_BUTTON = (106, 563)
 TEXT_MODE_TAB = (447, 14)
+TIMELINE_TAB = (537, 14)
 SAVE_BUTTON = (729, 16)
 SEND_FIELD = (491, 547)
 SEND_BUTTON = (262, 575)
@@ -61,6 +62,11 @@ FONT_REPLACEMENTS = {
     "Verdana": "DejaVu Sans",
 }
 TIMEOUT = 60
+# The far end's pause before it answers AT\r\n with OK\r\n, and how far the
+# timeline's gap between the two rows may differ from it: a read's bytes carry
+# the time the port's event wait completed, and Wine's serial driver polls.
+ANSWER_DELAY = 0.1
+ANSWER_PRECISION = 0.05
 
 
 class Failure(Exception):
@@ -226,6 +232,48 @@ def save_log(program, target):
     wait_for("the saved file", lambda: target.exists() and dialog not in program.top_windows())
 
 
+TIMELINE_ROW = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d\d\d) +\+\d+\.\d+ (\S+) +(.*)$")
+
+
+def timeline_rows(saved):
+    """The rows of a saved timeline: (seconds of the day, kind, the rest)."""
+    rows = []
+    # The text column holds the received bytes as they are, valid CP932 or not.
+    for line in saved.decode("cp932", errors="replace").split("\r\n"):
+        match = TIMELINE_ROW.match(line)
+        if match:
+            hours, minutes, seconds, kind, rest = match.groups()
+            rows.append((int(hours) * 3600 + int(minutes) * 60 + float(seconds), kind, rest))
+    return rows
+
+
+def check_timeline(program, far, work):
+    step("the far end answers OK\\r\\n after 100 ms; タイムライン, 保存...")
+    time.sleep(ANSWER_DELAY)  # the far end's own pause: what the timeline must show
+    far.send(b"OK\r\n")
+    wait_for("the program to read the answer", lambda: far.unread_by_program() == 0)
+    program.click(TIMELINE_TAB)
+    attempt = 0
+
+    def answer_rows():
+        nonlocal attempt
+        attempt += 1
+        target = work / f"timeline{attempt}.txt"
+        save_log(program, target)
+        rows = timeline_rows(target.read_bytes())
+        sent = [r for r in rows if r[1] == "送信" and r[2].startswith("41 54 0D 0A")]
+        answer = [r for r in rows if r[1] == "受信" and r[2].startswith("4F 4B 0D 0A")]
+        return (sent[-1], answer[-1]) if sent and answer else None
+    # As with the log, the window holds the answer once the engine's next
+    # cycle has handed it over.
+    sent, answer = wait_for("a saved timeline with the command and its answer", answer_rows,
+                            timeout=30)
+    gap = answer[0] - sent[0]
+    check(abs(gap - ANSWER_DELAY) <= ANSWER_PRECISION,
+          f"the timeline shows 送信 41 54 0D 0A, then 受信 4F 4B 0D 0A {gap:.3f} s later",
+          f"expected {ANSWER_DELAY} s within {ANSWER_PRECISION} s")
+
+
 def scenario(exe, work, preload, screenshot):
     far = PseudoTerminal()
     map_com_ports([f"COM{PORT}"], far.device)
@@ -272,6 +320,7 @@ def scenario(exe, work, preload, screenshot):
         program.click(SEND_BUTTON)
         received = far.read(len(EXPECTED_TYPED))
         check(received == EXPECTED_TYPED, "the far end reads 41 54 0D 0A", received.hex(" "))
+        check_timeline(program, far, work)
 
         step("終了 while monitoring, はい")
         known = program.top_windows()

@@ -177,6 +177,20 @@ void CommLogMemo::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
     viewport()->update();
 }
 
+void CommLogMemo::SelectBytes(std::uint64_t position, std::uint64_t length) {
+    if (!Shown() || length == 0) return;
+    const std::uint64_t from = Shown()->OffsetOfByte(position);
+    std::uint64_t to = Shown()->OffsetOfByte(position + length);
+    if (Mode() == dmTimeline) {
+        // The bytes are hex pairs in rows; the next byte may start another row.
+        to = Shown()->OffsetOfByte(position + length - 1) + 2;
+    } else if (Mode() != dmText) {
+        // Each hex or character token ends with a space that shows no byte.
+        to -= 1;
+    }
+    SetSelection(to, from);
+}
+
 void CommLogMemo::MoveCaret(std::uint64_t anchor, std::uint64_t caret) {
     const bool selectionChanged = anchor != anchor_ || caret != caret_;
     anchor_ = anchor;

@@ -61,6 +61,9 @@ class CommLogMemo : public QAbstractScrollArea {
     std::uint64_t SelectionEnd() const { return std::max(anchor_, caret_); }
     // Selects anchor .. caret (clamped to the text) and shows the caret.
     void SetSelection(std::uint64_t anchor, std::uint64_t caret);
+    // Selects what log bytes position .. position + length - 1 show as in the
+    // current mode, and scrolls the first of them into view.
+    void SelectBytes(std::uint64_t position, std::uint64_t length);
     // The row that holds `offset`: its first offset and the offset after it.
     std::pair<std::uint64_t, std::uint64_t> RowRange(std::uint64_t offset) const;
     // Cell of the character at `offset` in viewport coordinates (empty when out of sight).
