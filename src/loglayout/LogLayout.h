@@ -72,7 +72,8 @@ class LogLayout {
     virtual std::uint64_t OffsetOfByte(std::uint64_t position) const = 0;
 };
 
-// A layout of the whole log.
+// A layout of the whole log (the timeline mode: of its received bytes only,
+// as it has no arrival times or events).
 std::unique_ptr<LogLayout> MakeLogLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns);
 // A layout that has laid out nothing yet: Extend or ExtendBy lay the log out.
 std::unique_ptr<LogLayout> MakeEmptyLogLayout(const ReceiveLog& log, TLogDisplayMode mode,

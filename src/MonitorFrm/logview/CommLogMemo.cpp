@@ -4,29 +4,22 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStaticText>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
 
 #include "MonitorFrm/logview/CommLogMemoAccessible.h"
-#include "loglayout/TimelineLayout.h"
-#include "loglayout/TimelineRows.h"
 
 namespace tarvik {
 
 namespace {
 
 constexpr int kMargin = 2;
-constexpr char16_t kControlPictures = u'\u2400';  // the sign of NUL; U+2401.. the other controls
-constexpr char16_t kDeletePicture = u'\u2421';
-constexpr std::size_t kEagerLayoutBytes = std::size_t{1} << 20;
 
 int ClampToInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
@@ -35,23 +28,6 @@ int ClampToInt(std::uint64_t value) {
 QFont LogFont() {
     QFont font(QStringLiteral("ＭＳ ゴシック"));
     font.setPixelSize(16);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    return font;
-}
-
-// The Japanese fonts draw the quotation marks and the grave accent curly or
-// slanted like typeset quotes, which misrepresents the received bytes; these
-// three come from a plain monospace font instead.
-bool NeedsStraightShape(char16_t glyph) {
-    return glyph == u'"' || glyph == u'\'' || glyph == u'`';
-}
-
-QFont StraightFont(const QFont& logFont) {
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-                      QStringLiteral("Consolas"), QStringLiteral("Courier New")});
-    font.setPixelSize(logFont.pixelSize());
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
@@ -70,100 +46,36 @@ CommLogMemo::CommLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     setFont(LogFont());
-    UpdateMetrics();
+    rowPainter_.SetFont(font());
 }
 
 CommLogMemo::~CommLogMemo() = default;
 
-void CommLogMemo::SetTimeline(const TimelineLog* timeline, EventTime idleGap) {
-    timeline_ = timeline;
-    idleGap_ = idleGap;
-    if (log_ != nullptr) SetLog(log_);
-}
-
-std::unique_ptr<LogLayout> CommLogMemo::MakeLayout(TLogDisplayMode mode, int columns,
-                                                   bool extend) const {
-    if (mode == dmTimeline) {
-        static const TimelineLog kNoTimeline;
-        const TimelineLog& timeline = timeline_ != nullptr ? *timeline_ : kNoTimeline;
-        auto layout = std::make_unique<TimelineLayout>(*log_, timeline, idleGap_,
-                                                       LocalUtcOffsetSeconds(WallClockNow()));
-        if (extend) layout->Extend();
-        return layout;
-    }
-    return extend ? MakeLogLayout(*log_, mode, columns) : MakeEmptyLogLayout(*log_, mode, columns);
-}
-
 void CommLogMemo::SetLog(const ReceiveLog* log) {
-    log_ = log;
-    for (auto mode : kModes) {
-        layouts_[mode] = log_ != nullptr ? MakeLayout(mode, Columns(), true) : nullptr;
-        layoutColumns_[mode] = Columns();
-        relayouts_[mode].reset();
-    }
-    layout_ = layouts_[mode_].get();
+    layouts_.SetLog(log, Columns());
     ScrollToEnd();
 }
 
-// Every mode's layout follows the log, so a switch costs only what the shown
-// layout has not laid out yet.
+void CommLogMemo::SetTimeline(const TimelineLog* timeline, EventTime idleGap) {
+    layouts_.SetTimeline(timeline, idleGap, Columns());
+    if (layouts_.HasLog()) ScrollToEnd();
+}
+
 void CommLogMemo::SetMode(TLogDisplayMode mode) {
-    mode_ = mode;
-    layout_ = layouts_[mode_].get();
-    if (layout_) {
-        FitLayoutToWidth(mode_);
-        layout_->Extend();
-    }
+    if (layouts_.SetMode(mode, Columns())) QueueCatchUp();
     ScrollToEnd();
-}
-
-// A layout whose rows do not depend on the text before them, or one of a
-// small log, takes the new width at once. A big log in text mode is laid out
-// again for the new width a slice per turn of the event loop, while the
-// layout of the old width is still shown; the new one takes its place once it
-// has caught up.
-void CommLogMemo::FitLayoutToWidth(TLogDisplayMode mode) {
-    const int columns = Columns();
-    if (layoutColumns_[mode] == columns) {
-        relayouts_[mode].reset();
-        return;
-    }
-    if (!layouts_[mode]->WidthChangeLaysOutAgain() || log_->ByteCount() <= kEagerLayoutBytes) {
-        layouts_[mode]->SetColumns(columns);
-        layoutColumns_[mode] = columns;
-        relayouts_[mode].reset();
-        return;
-    }
-    if (relayouts_[mode] && relayoutColumns_[mode] == columns) return;
-    relayouts_[mode] = MakeLayout(mode, columns, false);
-    relayoutColumns_[mode] = columns;
-    QueueCatchUp();
-}
-
-// A new width: the shown mode follows it, and so do the hidden ones that
-// take it at no cost; a hidden one that would lay a big log out again does so
-// when it is shown (a width it was being laid out for is dropped).
-void CommLogMemo::FitLayoutsToWidth() {
-    for (auto mode : kModes) {
-        if (mode == mode_ || !layouts_[mode]->WidthChangeLaysOutAgain() ||
-            log_->ByteCount() <= kEagerLayoutBytes) {
-            FitLayoutToWidth(mode);
-        } else if (relayoutColumns_[mode] != Columns()) {
-            relayouts_[mode].reset();
-        }
-    }
 }
 
 void CommLogMemo::LogAppended() {
-    if (!layout_) return;
+    if (!Shown()) return;
     // In text mode a lead byte or CR that ended the previous chunk may become
     // part of a character with the new bytes: the last character is reported
     // again, as replaced.
-    const std::uint64_t before = layout_->TextLength();
-    const std::uint64_t from = mode_ == dmText && before > 0 ? before - 1 : before;
+    const std::uint64_t before = Shown()->TextLength();
+    const std::uint64_t from = Mode() == dmText && before > 0 ? before - 1 : before;
     const bool tellAssistants = QAccessible::isActive();
     const QString replaced = tellAssistants ? TextRange(from, before) : QString();
-    layout_->Extend();
+    layouts_.Extend();
     QueueCatchUp();
     if (tellAssistants) {
         QAccessibleTextUpdateEvent changed(this, ClampToInt(from), replaced,
@@ -173,6 +85,10 @@ void CommLogMemo::LogAppended() {
     ScrollToEnd();
 }
 
+// The hidden modes' layouts, and layouts for a new width, follow the log once
+// the window's queue is free, a slice per turn of the event loop, so a chunk's
+// handling (during which the engine waits) costs only the shown mode's layout
+// and no single turn takes long.
 void CommLogMemo::QueueCatchUp() {
     if (catchUpQueued_) return;
     catchUpQueued_ = true;
@@ -181,63 +97,46 @@ void CommLogMemo::QueueCatchUp() {
 
 // A slice per layout and turn (a few milliseconds of work); the next slice
 // waits for the next turn, after the input and paint events that came
-// meanwhile. A layout being replaced for a new width is not caught up: its
-// replacement is.
+// meanwhile.
 void CommLogMemo::CatchUpLayouts() {
     catchUpQueued_ = false;
-    if (!layout_) return;
-    bool caughtUp = true;
-    for (auto mode : kModes) {
-        if (!relayouts_[mode]) {
-            caughtUp = layouts_[mode]->ExtendBy(kCatchUpSliceBytes) && caughtUp;
-        } else if (relayouts_[mode]->ExtendBy(kCatchUpSliceBytes)) {
-            TakeRelayout(mode);
-        } else {
-            caughtUp = false;
-        }
-    }
-    if (!caughtUp) QueueCatchUp();
+    const LogLayoutSet::Progress progress = layouts_.CatchUp(kCatchUpSliceBytes);
+    if (progress.newWidthReady) ShowNewWidth();
+    if (!progress.caughtUp) QueueCatchUp();
 }
 
-void CommLogMemo::TakeRelayout(TLogDisplayMode mode) {
+// The shown mode's layout for the new width has caught up and takes the old
+// one's place; the view keeps its place in the text.
+void CommLogMemo::ShowNewWidth() {
     const ScrollPlace place = CurrentPlace();
-    layouts_[mode] = std::move(relayouts_[mode]);
-    layoutColumns_[mode] = relayoutColumns_[mode];
-    if (mode != mode_) return;
-    layout_ = layouts_[mode].get();
+    layouts_.TakeNewWidth();
     RestorePlace(place);
     viewport()->update();
 }
 
-bool CommLogMemo::LayoutsCaughtUp() const {
-    return !layout_ || !catchUpQueued_;
+void CommLogMemo::FitToWidth() {
+    if (layouts_.FitToWidth(Columns())) QueueCatchUp();
 }
 
-// The log is empty: a layout waiting for a new width takes it at no cost.
+bool CommLogMemo::LayoutsCaughtUp() const {
+    return !Shown() || !catchUpQueued_;
+}
+
 void CommLogMemo::LogCleared() {
-    if (layout_) {
-        for (auto mode : kModes) {
-            if (relayouts_[mode]) {
-                layouts_[mode]->SetColumns(relayoutColumns_[mode]);
-                layoutColumns_[mode] = relayoutColumns_[mode];
-                relayouts_[mode].reset();
-            }
-            layouts_[mode]->Reset();
-        }
-    }
+    layouts_.Clear();
     ScrollToEnd();
 }
 
 CommLogMemo::ScrollPlace CommLogMemo::CurrentPlace() const {
     const bool atEnd = verticalScrollBar()->value() == verticalScrollBar()->maximum();
-    return {atEnd, layout_->Rows(FirstVisibleRow(), 1).front().start};
+    return {atEnd, Shown()->Rows(FirstVisibleRow(), 1).front().start};
 }
 
 // The view follows the end if it did, else keeps the same text at its top.
 void CommLogMemo::RestorePlace(const ScrollPlace& place) {
     UpdateScrollBar();
     verticalScrollBar()->setValue(place.atEnd ? verticalScrollBar()->maximum()
-                                              : ClampToInt(layout_->RowOf(place.topOffset)));
+                                              : ClampToInt(Shown()->RowOf(place.topOffset)));
 }
 
 void CommLogMemo::ScrollToEnd() {
@@ -249,12 +148,12 @@ void CommLogMemo::ScrollToEnd() {
 }
 
 std::uint64_t CommLogMemo::TextLength() const {
-    return layout_ ? layout_->TextLength() : 0;
+    return Shown() ? Shown()->TextLength() : 0;
 }
 
 QString CommLogMemo::TextRange(std::uint64_t from, std::uint64_t to) const {
-    if (!layout_) return {};
-    const std::u16string text = layout_->Text(from, to);
+    if (!Shown()) return {};
+    const std::u16string text = Shown()->Text(from, to);
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -279,13 +178,13 @@ void CommLogMemo::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
 }
 
 void CommLogMemo::SelectBytes(std::uint64_t position, std::uint64_t length) {
-    if (!layout_ || length == 0) return;
-    const std::uint64_t from = layout_->OffsetOfByte(position);
-    std::uint64_t to = layout_->OffsetOfByte(position + length);
-    if (mode_ == dmTimeline) {
+    if (!Shown() || length == 0) return;
+    const std::uint64_t from = Shown()->OffsetOfByte(position);
+    std::uint64_t to = Shown()->OffsetOfByte(position + length);
+    if (Mode() == dmTimeline) {
         // The bytes are hex pairs in rows; the next byte may start another row.
-        to = layout_->OffsetOfByte(position + length - 1) + 2;
-    } else if (mode_ != dmText) {
+        to = Shown()->OffsetOfByte(position + length - 1) + 2;
+    } else if (Mode() != dmText) {
         // Each hex or character token ends with a space that shows no byte.
         to -= 1;
     }
@@ -305,27 +204,27 @@ void CommLogMemo::MoveCaret(std::uint64_t anchor, std::uint64_t caret) {
 }
 
 std::pair<std::uint64_t, std::uint64_t> CommLogMemo::RowRange(std::uint64_t offset) const {
-    if (!layout_) return {0, 0};
-    const auto rows = layout_->Rows(layout_->RowOf(offset), 1);
+    if (!Shown()) return {0, 0};
+    const auto rows = Shown()->Rows(Shown()->RowOf(offset), 1);
     return {rows.front().start, rows.front().End()};
 }
 
 // ---- geometry
 
-void CommLogMemo::UpdateMetrics() {
-    const QFontMetrics metrics(font());
-    columnWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
-    rowHeight_ = std::max(1, metrics.lineSpacing());
-    ascent_ = metrics.ascent();
-    glyphs_.clear();
+int CommLogMemo::ColumnWidth() const {
+    return rowPainter_.ColumnWidth();
+}
+
+int CommLogMemo::RowHeight() const {
+    return rowPainter_.RowHeight();
 }
 
 int CommLogMemo::Columns() const {
-    return std::max(1, (viewport()->width() - 2 * kMargin) / columnWidth_);
+    return std::max(1, (viewport()->width() - 2 * kMargin) / ColumnWidth());
 }
 
 int CommLogMemo::VisibleRows() const {
-    return std::max(1, (viewport()->height() - kMargin) / rowHeight_);
+    return std::max(1, (viewport()->height() - kMargin) / RowHeight());
 }
 
 std::uint64_t CommLogMemo::FirstVisibleRow() const {
@@ -333,7 +232,7 @@ std::uint64_t CommLogMemo::FirstVisibleRow() const {
 }
 
 void CommLogMemo::UpdateScrollBar() {
-    const std::uint64_t rows = layout_ ? layout_->RowCount() : 1;
+    const std::uint64_t rows = Shown() ? Shown()->RowCount() : 1;
     const int visible = VisibleRows();
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, ClampToInt(rows > static_cast<std::uint64_t>(visible)
@@ -341,11 +240,11 @@ void CommLogMemo::UpdateScrollBar() {
                                     : 0));
     bar->setPageStep(visible);
     bar->setSingleStep(1);
-    const int contentWidth = (layout_ ? layout_->FixedColumns() : 0) * columnWidth_ + 2 * kMargin;
+    const int contentWidth = (Shown() ? Shown()->FixedColumns() : 0) * ColumnWidth() + 2 * kMargin;
     QScrollBar* across = horizontalScrollBar();
     across->setRange(0, std::max(0, contentWidth - viewport()->width()));
     across->setPageStep(viewport()->width());
-    across->setSingleStep(columnWidth_);
+    across->setSingleStep(ColumnWidth());
 }
 
 int CommLogMemo::ScrolledAcross() const {
@@ -353,8 +252,8 @@ int CommLogMemo::ScrolledAcross() const {
 }
 
 void CommLogMemo::EnsureVisible(std::uint64_t offset) {
-    if (!layout_) return;
-    const std::uint64_t row = layout_->RowOf(offset);
+    if (!Shown()) return;
+    const std::uint64_t row = Shown()->RowOf(offset);
     const std::uint64_t first = FirstVisibleRow();
     const auto visible = static_cast<std::uint64_t>(VisibleRows());
     if (row < first) {
@@ -373,11 +272,11 @@ void CommLogMemo::EnsureVisible(std::uint64_t offset) {
 }
 
 QRect CommLogMemo::CharacterRect(std::uint64_t offset) const {
-    if (!layout_) return {};
-    const std::uint64_t row = layout_->RowOf(offset);
+    if (!Shown()) return {};
+    const std::uint64_t row = Shown()->RowOf(offset);
     const std::uint64_t first = FirstVisibleRow();
     if (row < first || row >= first + static_cast<std::uint64_t>(VisibleRows()) + 1) return {};
-    const LogRow laid = layout_->Rows(row, 1).front();
+    const LogRow laid = Shown()->Rows(row, 1).front();
     const auto index = static_cast<std::size_t>(offset - laid.start);
     int column = 0;
     int width = 1;
@@ -387,155 +286,42 @@ QRect CommLogMemo::CharacterRect(std::uint64_t offset) const {
     } else if (!laid.cells.empty()) {
         column = laid.cells.back().column + laid.cells.back().width;
     }
-    const int y = kMargin + static_cast<int>(row - first) * rowHeight_;
-    return QRect(kMargin + column * columnWidth_ - ScrolledAcross(), y, width * columnWidth_,
-                 rowHeight_);
+    const int y = kMargin + static_cast<int>(row - first) * RowHeight();
+    return QRect(kMargin + column * ColumnWidth() - ScrolledAcross(), y, width * ColumnWidth(),
+                 RowHeight());
 }
 
 std::uint64_t CommLogMemo::OffsetAt(QPoint point) const {
-    if (!layout_) return 0;
-    const int visibleRow = std::max(0, (point.y() - kMargin) / rowHeight_);
+    if (!Shown()) return 0;
+    const int visibleRow = std::max(0, (point.y() - kMargin) / RowHeight());
     const std::uint64_t row = std::min(
         FirstVisibleRow() + static_cast<std::uint64_t>(point.y() < kMargin ? 0 : visibleRow),
-        layout_->RowCount() - 1);
-    const LogRow laid = layout_->Rows(row, 1).front();
+        Shown()->RowCount() - 1);
+    const LogRow laid = Shown()->Rows(row, 1).front();
     const int x = point.x() + ScrolledAcross() - kMargin;
     for (std::size_t i = 0; i < laid.cells.size(); ++i) {
         const LogCell& cell = laid.cells[i];
-        if (2 * x < (2 * cell.column + cell.width) * columnWidth_) return laid.start + i;
+        if (2 * x < (2 * cell.column + cell.width) * ColumnWidth()) return laid.start + i;
     }
     return laid.start + laid.cells.size();
 }
 
 // ---- painting
 
-// A glyph that fills its cell exactly is drawn together with its neighbours;
-// any other (a sign from a fallback font, a mark drawn from the straight
-// font) is laid out once and drawn on its own, so that the columns stay
-// aligned.
-bool CommLogMemo::FitsCell(const LogCell& cell) const {
-    return (cell.glyph < kControlPictures || cell.glyph > kDeletePicture) && GlyphOf(cell).fitsCell;
-}
-
-const CommLogMemo::Glyph& CommLogMemo::GlyphOf(const LogCell& cell) const {
-    const auto key = static_cast<std::uint32_t>(cell.glyph) | (std::uint32_t{cell.width} << 16);
-    auto [it, added] = glyphs_.try_emplace(key);
-    if (added) {
-        const bool straight = NeedsStraightShape(cell.glyph);
-        const QFont glyphFont = straight ? StraightFont(font()) : font();
-        const QFontMetrics metrics(glyphFont);
-        const int advance = metrics.horizontalAdvance(QChar(cell.glyph));
-        it->second.fitsCell = !straight && advance == cell.width * columnWidth_;
-        if (!it->second.fitsCell) {
-            it->second.alone.setText(QString(QChar(cell.glyph)));
-            it->second.alone.setTextFormat(Qt::PlainText);
-            it->second.alone.prepare(QTransform(), glyphFont);
-            it->second.rise = ascent_ - metrics.ascent();
-            const int cellWidth = cell.width * columnWidth_;
-            it->second.squeeze = advance > cellWidth ? static_cast<qreal>(cellWidth) / advance : 1;
-            it->second.offset = advance > cellWidth ? 0 : (cellWidth - advance) / 2.0;
-        }
-    }
-    return it->second;
-}
-
 void CommLogMemo::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().base());
-    if (!layout_) return;
+    if (!Shown()) return;
     painter.setFont(font());
     painter.translate(-ScrolledAcross(), 0);
     const std::uint64_t first = FirstVisibleRow();
-    const auto rows = layout_->Rows(first, static_cast<std::size_t>(VisibleRows()) + 1);
-    const std::uint64_t caretRow = hasFocus() ? layout_->RowOf(caret_) : ~std::uint64_t{0};
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        DrawRow(painter, rows[i], kMargin + static_cast<int>(i) * rowHeight_,
-                caretRow == first + i);
-}
-
-// Draws a glyph that does not fill its cell alone, centred in the cell (or
-// squeezed into it). Control characters are drawn as a box, NUL with a
-// diagonal, so that they show whatever fonts are installed.
-void CommLogMemo::DrawAlone(QPainter& painter, const LogCell& cell, QRect box) const {
-    if (cell.glyph >= kControlPictures && cell.glyph <= kDeletePicture) {
-        const QRect frame = box.adjusted(1, rowHeight_ / 5, -2, -rowHeight_ / 5);
-        painter.drawRect(frame);
-        if (cell.glyph == kControlPictures) painter.drawLine(frame.bottomLeft(), frame.topRight());
-        return;
-    }
-    const Glyph& glyph = GlyphOf(cell);
-    painter.save();
-    painter.translate(box.left() + glyph.offset, box.top() + glyph.rise);
-    painter.scale(glyph.squeeze, 1);
-    painter.drawStaticText(QPointF(0, 0), glyph.alone);
-    painter.restore();
-}
-
-// Draws the row's cells in runs that share the selection state: one text for
-// the glyphs that fill their cells exactly, in which every other glyph keeps
-// its place as a blank and is then drawn centred in its cell.
-void CommLogMemo::DrawRow(QPainter& painter, const LogRow& row, int y, bool withCaret) const {
-    const std::uint64_t selStart = SelectionStart();
-    const std::uint64_t selEnd = SelectionEnd();
-    const auto selected = [&](std::size_t i) {
-        const std::uint64_t offset = row.start + i;
-        return offset >= selStart && offset < selEnd;
-    };
-    QString run;
-    int runX = 0;
-    const auto flush = [&] {
-        if (!run.isEmpty()) painter.drawText(runX, y + ascent_, run);
-        run.clear();
-    };
-    std::size_t i = 0;
-    while (i < row.cells.size()) {
-        const bool isSelected = selected(i);
-        std::size_t end = i + 1;
-        while (end < row.cells.size() && selected(end) == isSelected) ++end;
-        const LogCell& last = row.cells[end - 1];
-        const int x = kMargin + row.cells[i].column * columnWidth_;
-        if (isSelected) {
-            painter.fillRect(
-                QRect(x, y, (last.column + last.width - row.cells[i].column) * columnWidth_,
-                      rowHeight_),
-                palette().highlight());
-        }
-        painter.setPen(palette().color(isSelected ? QPalette::HighlightedText : QPalette::Text));
-        for (std::size_t k = i; k < end; ++k) {
-            const LogCell& cell = row.cells[k];
-            if (run.isEmpty()) runX = kMargin + cell.column * columnWidth_;
-            if (FitsCell(cell)) {
-                run.append(QChar(cell.glyph));
-                continue;
-            }
-            const LogCell blank{cell.text, cell.width == 2 ? u'\u3000' : u' ', cell.column,
-                                cell.width};
-            if (FitsCell(blank)) {
-                run.append(QChar(blank.glyph));
-            } else {
-                flush();
-            }
-            DrawAlone(painter, cell,
-                      QRect(kMargin + cell.column * columnWidth_, y, cell.width * columnWidth_,
-                            rowHeight_));
-        }
-        flush();
-        i = end;
-    }
-    // A selected line break shows as one selected cell after the row's text.
-    const std::uint64_t rowTextEnd = row.start + row.cells.size();
-    if (row.trailing > 0 && rowTextEnd >= selStart && rowTextEnd < selEnd) {
-        const int column = row.cells.empty() ? 0 : row.cells.back().column + row.cells.back().width;
-        painter.fillRect(QRect(kMargin + column * columnWidth_, y, columnWidth_, rowHeight_),
-                         palette().highlight());
-    }
-    if (withCaret) {
-        const auto index = static_cast<std::size_t>(caret_ - row.start);
-        const int column = index < row.cells.size() ? row.cells[index].column
-                           : row.cells.empty()      ? 0
-                                               : row.cells.back().column + row.cells.back().width;
-        painter.fillRect(QRect(kMargin + column * columnWidth_, y, 1, rowHeight_),
-                         palette().text());
+    const auto rows = Shown()->Rows(first, static_cast<std::size_t>(VisibleRows()) + 1);
+    const std::uint64_t caretRow = hasFocus() ? Shown()->RowOf(caret_) : ~std::uint64_t{0};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const LogRowPainter::Marks marks{SelectionStart(), SelectionEnd(), caretRow == first + i,
+                                         caret_};
+        rowPainter_.DrawRow(painter, palette(), rows[i],
+                            QPoint(kMargin, kMargin + static_cast<int>(i) * RowHeight()), marks);
     }
 }
 
@@ -543,17 +329,17 @@ void CommLogMemo::DrawRow(QPainter& painter, const LogRow& row, int y, bool with
 
 void CommLogMemo::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (!layout_) return UpdateScrollBar();
+    if (!Shown()) return UpdateScrollBar();
     const ScrollPlace place = CurrentPlace();
-    FitLayoutsToWidth();
+    FitToWidth();
     RestorePlace(place);
 }
 
 void CommLogMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        UpdateMetrics();
-        if (layout_) FitLayoutsToWidth();
+        rowPainter_.SetFont(font());
+        FitToWidth();
         UpdateScrollBar();
         viewport()->update();
     }

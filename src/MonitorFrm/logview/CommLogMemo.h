@@ -1,25 +1,24 @@
 #pragma once
 
 // The receive log view: a read-only memo over the receive log. It keeps no copy
-// of the log's text; it lays out the rendering of the current display mode in
-// rows of the view's width and draws only the rows in sight, so appending a
-// chunk costs time in proportion to the chunk and a mode switch never builds
-// the whole text.
+// of the log's text; the layouts of the display modes (LogLayoutSet) cut the
+// rendering into rows of the view's width and the row painter draws only the
+// rows in sight, so appending a chunk costs time in proportion to the chunk
+// and a mode switch never builds the whole text. The view itself keeps the
+// geometry, scrolling, caret and selection.
 
 #include <QAbstractScrollArea>
-#include <QPainter>
-#include <QStaticText>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
+#include "MonitorFrm/logview/LogRowPainter.h"
 #include "logformat/LogFormat.h"
 #include "logformat/ReceiveLog.h"
 #include "logformat/TimelineLog.h"
 #include "loglayout/LogLayout.h"
+#include "loglayout/LogLayoutSet.h"
 
 namespace tarvik {
 
@@ -40,7 +39,7 @@ class CommLogMemo : public QAbstractScrollArea {
     void SetTimeline(const TimelineLog* timeline, EventTime idleGap);
     // Renders the whole log again in `mode`; the caret goes to the end.
     void SetMode(TLogDisplayMode mode);
-    TLogDisplayMode Mode() const { return mode_; }
+    TLogDisplayMode Mode() const { return layouts_.Mode(); }
     // The log gained entries at its end: the caret moves to the new end, any
     // selection is dropped and the view scrolls to the end.
     void LogAppended();
@@ -85,25 +84,23 @@ class CommLogMemo : public QAbstractScrollArea {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    static constexpr std::array<TLogDisplayMode, 4> kModes{dmHex, dmCharacter, dmText, dmTimeline};
-    std::unique_ptr<LogLayout> MakeLayout(TLogDisplayMode mode, int columns, bool extend) const;
-
-    // The layouts of the modes not shown follow the log once the window's
-    // queue is free, a slice per turn of the event loop, so a chunk's handling
-    // (during which the engine waits) costs only the shown mode's layout and
-    // no single turn takes long. Layouts for a new width are built the same way.
+    LogLayout* Shown() const { return layouts_.Shown(); }
+    // Layouts not shown and layouts for a new width catch up a slice per turn
+    // of the event loop.
     void QueueCatchUp();
     void CatchUpLayouts();
-    void TakeRelayout(TLogDisplayMode mode);
-    void FitLayoutToWidth(TLogDisplayMode mode);
-    void FitLayoutsToWidth();
+    void ShowNewWidth();
+    // The layouts follow the view's width.
+    void FitToWidth();
     struct ScrollPlace {
         bool atEnd;
         std::uint64_t topOffset;  // of the first row in sight
     };
     ScrollPlace CurrentPlace() const;
     void RestorePlace(const ScrollPlace& place);
-    void UpdateMetrics();
+    // The size of a cell, from the row painter's font.
+    int ColumnWidth() const;
+    int RowHeight() const;
     void UpdateScrollBar();
     // How far the view is scrolled sideways, in pixels.
     int ScrolledAcross() const;
@@ -112,35 +109,12 @@ class CommLogMemo : public QAbstractScrollArea {
     int VisibleRows() const;
     std::uint64_t FirstVisibleRow() const;
     void MoveCaret(std::uint64_t anchor, std::uint64_t caret);
-    void DrawRow(QPainter& painter, const LogRow& row, int y, bool withCaret) const;
-    struct Glyph {
-        bool fitsCell = false;
-        QStaticText alone;  // for a glyph that does not fit its cell
-        qreal offset = 0;   // from the cell's left edge to that glyph
-        qreal squeeze = 1;  // horizontal scale of a glyph wider than its cell
-        qreal rise = 0;     // down from the row's top, so the baselines meet
-    };
-    const Glyph& GlyphOf(const LogCell& cell) const;
-    bool FitsCell(const LogCell& cell) const;
-    void DrawAlone(QPainter& painter, const LogCell& cell, QRect box) const;
 
-    const ReceiveLog* log_ = nullptr;
-    const TimelineLog* timeline_ = nullptr;
-    EventTime idleGap_ = 10'000;
-    TLogDisplayMode mode_ = dmHex;
-    std::array<std::unique_ptr<LogLayout>, kModes.size()> layouts_;  // by mode
-    std::array<int, kModes.size()> layoutColumns_{};  // the width each was laid out for
-    // Layouts for a new width being laid out while the old ones are shown.
-    std::array<std::unique_ptr<LogLayout>, kModes.size()> relayouts_;
-    std::array<int, kModes.size()> relayoutColumns_{};
-    LogLayout* layout_ = nullptr;  // the one of the current mode
+    LogLayoutSet layouts_;
     bool catchUpQueued_ = false;
     std::uint64_t anchor_ = 0;
     std::uint64_t caret_ = 0;
-    int columnWidth_ = 8;
-    int rowHeight_ = 16;
-    int ascent_ = 14;
-    mutable std::unordered_map<std::uint32_t, Glyph> glyphs_;  // by glyph and cell width
+    LogRowPainter rowPainter_;
 };
 
 }  // namespace tarvik
