@@ -2,23 +2,20 @@
 // an open by name waits while the holder is a Tarvik that is stopping, and
 // refuses at once a port another program holds.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "PortSteps.h"
 #include "platform/comm/CommPort.h"
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/DeviceHolders.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "pty/PseudoTerminal.h"
-
-extern char** environ;
 
 namespace tarvik::comm::testing {
 namespace {
@@ -84,17 +81,8 @@ TEST_F(HandOver, AnOpenRightAfterAnotherCopyLetsGoSucceeds) {
 // A port another program holds is refused, naming it: only a Tarvik that is
 // stopping is waited for.
 TEST_F(HandOver, APortAnotherProgramHoldsIsRefusedNamingIt) {
-    std::string program = "cat";
-    std::string path = pty.SlavePath();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pty.Master());
-    posix_spawn_file_actions_addclose(&actions, pty.Slave());
-    pid_t cat = -1;
-    ASSERT_EQ(posix_spawnp(&cat, "cat", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t cat = SpawnCat(pty);
+    ASSERT_NE(cat, -1);
     ASSERT_TRUE(AwaitHolder(fs::path(pty.SlavePath()), cat));
 
     EXPECT_FALSE(OpenCommPort("COM7", folder));

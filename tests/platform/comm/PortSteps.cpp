@@ -1,6 +1,9 @@
 #include "PortSteps.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -9,6 +12,8 @@
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "pty/PseudoTerminal.h"
+
+extern char** environ;
 
 namespace tarvik::comm::testing {
 
@@ -106,6 +111,23 @@ void LetIoThreadGoRound(CommPort& port, const PseudoTerminal& farEnd) {
         ASSERT_TRUE(WaitUntil([&] { return ReadStatus(port).stat.cbInQue == before + sent; }))
             << "the far end's marker byte " << sent << " did not arrive";
     }
+}
+
+// `cat <device>`, as a forgotten terminal command holds a port. It gets
+// none of the pseudo-terminal's descriptors of this process.
+pid_t SpawnCat(const PseudoTerminal& pty) {
+    std::string program = "cat";
+    std::string path = pty.SlavePath();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, pty.Master());
+    posix_spawn_file_actions_addclose(&actions, pty.Slave());
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
 }
 
 }  // namespace tarvik::comm::testing

@@ -3,6 +3,7 @@
 // Test support: the steps the engine takes with a port, in small helpers.
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -64,5 +65,9 @@ std::string LastErrorUtf8();
 // unfinished, which weakens the check but cannot fail a port that holds.
 // The two bytes stay in the input queue.
 void LetIoThreadGoRound(CommPort& port, const PseudoTerminal& farEnd);
+
+// `cat <device>` started as another program holding the port (stdout to
+// /dev/null, none of the pseudo-terminal's descriptors); its PID, or -1.
+pid_t SpawnCat(const PseudoTerminal& pty);
 
 }  // namespace tarvik::comm::testing

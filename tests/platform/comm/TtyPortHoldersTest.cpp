@@ -2,10 +2,8 @@
 // live UUCP lock file, makes the open fail and names the holder; Tarvik's
 // own lock file comes and goes with the port.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +20,6 @@
 #include "platform/comm/posix/DeviceHolders.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "pty/PseudoTerminal.h"
-
-extern char** environ;
 
 namespace tarvik::comm::testing {
 namespace {
@@ -48,24 +44,6 @@ class Child {
   private:
     pid_t pid_;
 };
-
-// `cat <device>`, as a forgotten terminal command holds a port. It gets
-// none of the pseudo-terminal's descriptors of this process.
-pid_t SpawnCat(const PseudoTerminal& pty) {
-    const fs::path& device = pty.SlavePath();
-    std::string program = "cat";
-    std::string path = device.string();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pty.Master());
-    posix_spawn_file_actions_addclose(&actions, pty.Slave());
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
 
 // A child that keeps the descriptors this process has (the pseudo-terminal's
 // master and slave) until it is killed; with `closeMaster` it keeps the
