@@ -303,6 +303,20 @@ bool Transmits(CommPort& port, Records& records) {
     return Writes(port, records, TransmitPattern(), "writes all 256 byte values");
 }
 
+// A write while the event wait is under way, as the engine does when the
+// user sends between two cycles: the wait must still complete on the answer.
+bool WaitOutlivesWrite(CommPort& port, Records& records) {
+    if (!StartWait(port, records)) return false;
+    AskDriver("expect marker");
+    if (!Writes(port, records, kMarker, "writes while the wait is under way")) return false;
+    const TimeStamp asked = port.Now();
+    AskDriver("send marker");
+    if (!WaitCompletesOnArrival(port, records)) return false;
+    Say("figure - after a write the wait completed " +
+        std::to_string((port.Now() - asked) / 1000) + " ms after the far end was asked to send");
+    return CheckReceived(port, records, kMarker, "the answer after the write is read");
+}
+
 bool PurgesReceiveQueue(CommPort& port, Records& records) {
     AskDriver("send filler");
     const bool queued = WaitUntil([&] {
@@ -421,7 +435,7 @@ bool RunSmoke() {
     if (!CheckCall(port != nullptr, "COM5 opens")) return false;
     Records records;
     return Configure(*port) && Receives(*port, records) && Transmits(*port, records) &&
-           PurgesReceiveQueue(*port, records) && PurgesTransmitQueue(*port, records) &&
+           WaitOutlivesWrite(*port, records) && PurgesReceiveQueue(*port, records) && PurgesTransmitQueue(*port, records) &&
            CancelEndsPendingOperations(*port, records) && ReportsLossAndReopens();
 }
 

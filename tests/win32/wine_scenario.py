@@ -32,6 +32,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -72,13 +73,12 @@ FONT_REPLACEMENTS = {
 }
 TIMEOUT = 60
 # The far end's pause before it answers AT\r\n with OK\r\n, and how much
-# later than that the timeline's second row may come. A read's bytes carry the
-# time the port's event wait completed; under Wine, after a write taken
-# between two cycles, that wait completes only when the next cycle looks, so
-# the answer may be stamped up to one cycle (0.2 s) late.
+# later than that the timeline's second row may come: a read's bytes carry the
+# time the port's event wait completed, which Wine's serial driver finds by
+# polling, and the far end itself reads AT a moment after it was written.
 ANSWER = b"OK\r\n"
 ANSWER_DELAY = 0.1
-ANSWER_LATENESS = 0.2
+ANSWER_LATENESS = 0.05
 
 
 class Failure(Exception):
@@ -328,10 +328,31 @@ def timeline_rows(saved):
     return rows
 
 
+class AnsweringFarEnd:
+    """Reads the command on its own thread from before it is sent, so that its
+    answer follows the command by the far end's pause and not by however long
+    the click that sent it took to return."""
+
+    def __init__(self, far, command):
+        self.far = far
+        self.command = command
+        self.received = b""
+        self.thread = threading.Thread(target=self.answer)
+        self.thread.start()
+
+    def answer(self):
+        self.received = self.far.read(len(self.command))
+        if self.received == self.command:
+            time.sleep(ANSWER_DELAY)  # the far end's own pause: what the timeline must show
+            self.far.send(ANSWER)
+
+    def join(self):
+        self.thread.join()
+        return self.received
+
+
 def check_timeline(program, far, work):
-    step("the far end answers OK\\r\\n after 100 ms; タイムライン, 保存...")
-    time.sleep(ANSWER_DELAY)  # the far end's own pause: what the timeline must show
-    far.send(ANSWER)
+    step("the far end has answered OK\\r\\n after 100 ms; タイムライン, 保存...")
     wait_for("the program to read the answer", lambda: far.unread_by_program() == 0)
     program.click(TIMELINE_TAB)
 
@@ -377,8 +398,9 @@ def scenario(exe, work, preload, screenshot):
         step("AT\\r\\n, 送信")
         program.click(SEND_FIELD)
         xdotool("type", "--delay", "20", TYPED)
+        far_end = AnsweringFarEnd(far, EXPECTED_TYPED)
         program.click(SEND_BUTTON)
-        received = far.read(len(EXPECTED_TYPED))
+        received = far_end.join()
         check(received == EXPECTED_TYPED, "the far end reads 41 54 0D 0A", received.hex(" "))
         answer = check_timeline(program, far, work)
 
