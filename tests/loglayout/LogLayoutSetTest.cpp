@@ -102,7 +102,7 @@ void ExpectSameEnd(const LogLayout& layout, const LogLayout& expected) {
         std::vector<std::u16string> rows;
         for (const LogRow& row : of.Rows(first, 4)) {
             std::u16string& text = rows.emplace_back();
-            for (const LogCell& cell : row.cells) text.push_back(cell.text);
+            for (const LogCell& cell : row.cells) AppendUtf16(text, cell.text);
         }
         return rows;
     };

@@ -61,7 +61,7 @@ std::vector<std::u16string> RowTexts(const LogLayout& layout) {
     std::vector<std::u16string> texts;
     for (const LogRow& row : layout.Rows(0, static_cast<std::size_t>(layout.RowCount()))) {
         std::u16string& text = texts.emplace_back();
-        for (const LogCell& cell : row.cells) text.push_back(cell.text);
+        for (const LogCell& cell : row.cells) AppendUtf16(text, cell.text);
         if (row.trailing > 0) text += u"\r\n";
     }
     return texts;
