@@ -46,6 +46,7 @@ void TMonitorForm::ConnectFindControls() {
 void TMonitorForm::SetEncoding(TextEncoding encoding) {
     encoding_ = encoding;
     EncodingChoice->SetEncoding(encoding);
+    CommLogMemo->SetEncoding(encoding);
     // The same pattern may stand for other bytes now.
     LogFindBar->EncodingChanged();
 }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "MonitorFrm/EncodingMenu.h"
 #include "MonitorFrm/FindBar.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
+#include "logformat/LogFormat.h"
 
 namespace tarvik::test {
 namespace {
@@ -171,6 +173,7 @@ TEST_F(EncodingTest, TheChoiceIsKeptOnlyOnceMadeAndAnUnknownNameReadsAsCp932) {
         Show();
         EXPECT_EQ(form_->Encoding(), c.read);
         EXPECT_TRUE(form_->EncodingChoice->ActionOf(c.read)->isChecked());
+        EXPECT_EQ(form_->CommLogMemo->Encoding(), c.read);
         if (c.chosen) Choose(*c.chosen);
         EXPECT_TRUE(form_->close());
         EXPECT_TRUE(dialogs_->shown.empty());
@@ -206,6 +209,22 @@ TEST_F(EncodingTest, TheLogViewsContextMenuChoosesTheEncoding) {
     EXPECT_FALSE(form_->EncodingChoice->ActionOf(TextEncoding::Cp932)->isChecked());
 }
 
+TEST_F(EncodingTest, TextModeReadsTheReceivedBytesInTheChosenEncoding) {
+    Start();
+    form_->TabControl->setCurrentIndex(dmText);
+    // "温度 25℃" CR LF in UTF-8.
+    Receive({0xE6, 0xB8, 0xA9, 0xE5, 0xBA, 0xA6, 0x20, 0x32, 0x35, 0xE2, 0x84, 0x83, 0x0D, 0x0A});
+    const auto shown = [&] {
+        return form_->CommLogMemo->TextRange(0, form_->CommLogMemo->TextLength());
+    };
+    EXPECT_FALSE(shown().startsWith(U("温度 25℃")));
+    Choose(TextEncoding::Utf8);
+    EXPECT_EQ(form_->CommLogMemo->Encoding(), TextEncoding::Utf8);
+    EXPECT_TRUE(shown().startsWith(U("温度 25℃"))) << shown().toStdString();
+    Choose(TextEncoding::Cp932);
+    EXPECT_FALSE(shown().startsWith(U("温度 25℃")));
+}
+
 TEST_F(EncodingTest, AnOpenSearchRunsAgainInTheNewEncoding) {
     Start();
     // "温度" in CP932 once, in UTF-8 twice.
@@ -225,6 +244,8 @@ TEST_F(EncodingTest, AnOpenSearchRunsAgainInTheNewEncoding) {
     ASSERT_TRUE(WaitUntil([&] { return Count() == U("1 / 2 件"); })) << Count().toStdString();
     EXPECT_EQ(chosen.last()[0].toULongLong(), 5u);
     EXPECT_EQ(chosen.last()[1].toULongLong(), 6u);
+    form_->TabControl->setCurrentIndex(dmText);
+    EXPECT_EQ(form_->CommLogMemo->SelectedText(), U("温度"));
     QTest::keyClick(form_.get(), Qt::Key_F3);
     EXPECT_EQ(Count(), U("2 / 2 件"));
     EXPECT_EQ(chosen.last()[0].toULongLong(), 12u);
