@@ -9,7 +9,7 @@ save dialog, and the file must hold exactly what was sent; AT\\r\\n typed and
 later, and the timeline saved from タイムライン must show the 送信 row and
 then the 受信 row 0.1 s later; the far end sends a UTF-8 line, UTF-8 is
 chosen in the log's context menu (文字コード), Ctrl+F, the line's first word
-typed, Enter, Esc, Ctrl+C: the clipboard must hold that word, which only a
+pasted, Enter, Esc, Ctrl+C: the clipboard must hold that word, which only a
 match found in UTF-8 and shown by テキストモード in UTF-8 gives; COM9's
 pseudo-terminal goes away and a new one takes its place under COM9's link,
 and the bytes it sends must follow the earlier ones in the saved log; 終了
@@ -372,12 +372,36 @@ def clipboard_text():
         root.destroy()
 
 
+def clipboard_text_other_than(marker):
+    text = clipboard_text()
+    return text if text != marker else None
+
+
+class ClipboardOwner:
+    """Holds `text` on the X clipboard until closed or another program takes it."""
+
+    def __init__(self, text):
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", "import sys, tkinter\n"
+             "root = tkinter.Tk(); root.withdraw(); root.clipboard_clear()\n"
+             "root.clipboard_append(sys.argv[1]); root.update(); root.mainloop()", text])
+        wait_for(f"{text!r} on the clipboard", lambda: clipboard_text() == text)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
 def check_utf8_text(program, far):
-    """The far end sends a UTF-8 line; with UTF-8 chosen, its first word typed
-    into the find bar is found and the log shows it as that word. The window's
-    texts cannot be read under Wine (see replug): the match is copied from
-    テキストモード to the clipboard instead, which gives the word only when
-    both the pattern was encoded and the log decoded in UTF-8."""
+    """The far end sends a UTF-8 line; with UTF-8 chosen, its first word
+    pasted into the find bar is found and the log shows it as that word.
+
+    xdotool cannot type it: it types a character outside the keyboard map by
+    remapping a key, which Wine does not reliably see. And the window's texts
+    cannot be read under Wine (see replug): the match is copied from
+    テキストモード to the clipboard instead, which gives the word only when the
+    pattern was encoded and the log decoded in UTF-8. A marker put on the
+    clipboard before the copy tells a copy that did not happen."""
     step("the far end sends a UTF-8 line; 文字コード > UTF-8; Ctrl+F, the word, Enter")
     far.send(UTF8_LINE)
     wait_for("the program to read the UTF-8 line", lambda: far.unread_by_program() == 0)
@@ -390,13 +414,20 @@ def check_utf8_text(program, far):
     xdotool("key", "--delay", "100", "Up", "Right", "Down", "Return")
     wait_for("the context menu to close",
              lambda: all(w in known for w in program.top_windows()))
-    xdotool("key", "ctrl+f")
-    xdotool("type", "--delay", "50", UTF8_WORD)
-    xdotool("key", "Return")
-    # Esc closes the bar and gives the log the focus, with the match still
-    # selected; Ctrl+C copies it as テキストモード shows it.
-    xdotool("key", "--delay", "100", "Escape", "ctrl+c")
-    copied = wait_for("the clipboard to hold a text", clipboard_text, timeout=10)
+    word = ClipboardOwner(UTF8_WORD)
+    try:
+        xdotool("key", "--delay", "100", "ctrl+f", "ctrl+v", "Return")
+    finally:
+        word.close()
+    marker = ClipboardOwner("-")
+    try:
+        # Esc closes the bar and gives the log the focus, with the match still
+        # selected; Ctrl+C copies it as テキストモード shows it.
+        xdotool("key", "--delay", "100", "Escape", "ctrl+c")
+        copied = wait_for("the clipboard to change", lambda: clipboard_text_other_than("-"),
+                          timeout=10)
+    finally:
+        marker.close()
     check(copied == UTF8_WORD, f"the match copied from テキストモード reads {UTF8_WORD}",
           repr(copied))
     return UTF8_LINE
