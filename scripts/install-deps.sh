@@ -26,7 +26,7 @@ test_packages=(
 )
 windows_packages=(
   dpkg-dev patch g++-mingw-w64-x86-64 qt6-base-dev-tools
-  wine wine64 xvfb xauth xdotool x11-apps imagemagick python3
+  wine wine64 xvfb xauth xdotool x11-apps imagemagick python3 python3-tk
 )
 
 need_root() {

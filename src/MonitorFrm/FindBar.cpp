@@ -111,7 +111,7 @@ void FindBar::Step(bool forward) {
 
 bool FindBar::StartSearchIfChanged() {
     if (pattern_ && PatternEdit->text() == searchedText_ &&
-        MatchCaseCheck->isChecked() == searchedMatchCase_)
+        MatchCaseCheck->isChecked() == searchedMatchCase_ && encoding_() == searchedEncoding_)
         return false;
     StartSearch();
     return true;
@@ -125,12 +125,14 @@ void FindBar::StartSearch() {
     emit MatchCleared();
     searchedText_ = PatternEdit->text();
     searchedMatchCase_ = MatchCaseCheck->isChecked();
+    searchedEncoding_ = encoding_();
     if (searchedText_.isEmpty()) {
         CountLabel->clear();
         return;
     }
     try {
-        pattern_ = ParseSearchPattern(encoding_(), searchedText_.toStdString(), searchedMatchCase_);
+        pattern_ =
+            ParseSearchPattern(searchedEncoding_, searchedText_.toStdString(), searchedMatchCase_);
     } catch (const std::runtime_error& error) {
         // The parser's own message; nothing is searched.
         CountLabel->setText(QString::fromStdString(error.what()));
@@ -199,6 +201,10 @@ void FindBar::ShowCount() {
 
 void FindBar::LogGrew() {
     if (search_) search_->Extend(log_());
+}
+
+void FindBar::EncodingChanged() {
+    if (isVisible() && !searchedText_.isEmpty()) StartSearch();
 }
 
 void FindBar::LogCleared() {

@@ -40,6 +40,9 @@ class FindBar : public QWidget {
     // cleared (the search starts again).
     void LogGrew();
     void LogCleared();
+    // The encoding of typed characters changed: an open bar searches its
+    // pattern again, as the bytes it stands for may have changed.
+    void EncodingChanged();
 
     // Next or previous match, starting the search when the pattern changed.
     void FindNext();
@@ -78,6 +81,7 @@ class FindBar : public QWidget {
     // What the running or last search looked for, as typed.
     QString searchedText_;
     bool searchedMatchCase_ = false;
+    TextEncoding searchedEncoding_ = TextEncoding::Cp932;
     std::optional<SearchPattern> pattern_;
     std::unique_ptr<LogSearch> search_;
     // Reports of an earlier search that arrive after a new one started are dropped.

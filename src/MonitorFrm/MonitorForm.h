@@ -21,6 +21,7 @@
 #include "logformat/LogFormat.h"
 #include "logformat/ReceiveLog.h"
 #include "logformat/TimelineLog.h"
+#include "platform/codepage/TextEncoding.h"
 #include "platform/profile/SettingsFolder.h"
 
 class QCheckBox;
@@ -37,6 +38,7 @@ class QTabBar;
 namespace tarvik {
 
 class CommLogMemo;
+class EncodingMenu;
 class FindBar;
 class TCSpinEdit;
 class TCountPanel;
@@ -84,6 +86,8 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     const ReceiveLog& Log() const { return FLog; }
     const TimelineLog& Timeline() const { return FTimeline; }
     const std::array<std::string, 4>& Memories() const { return FMemories; }
+    // How typed characters become bytes and テキストモード reads them.
+    TextEncoding Encoding() const { return encoding_; }
     const TRepeatSender& Repeater() const { return *repeater_; }
     QString StatusText() const;
     std::filesystem::path SettingsPath() const;
@@ -127,6 +131,8 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     // Added beside the tabs: the find bar's button; the bar opens under the log.
     QPushButton* SearchButton;
     tarvik::FindBar* LogFindBar;
+    // Added to the log view's context menu: the text encoding.
+    tarvik::EncodingMenu* EncodingChoice;
 
     QFrame* ConsolePanel;
     QLabel* Label17;
@@ -197,7 +203,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void ApplyRunningState();
     void LoadSettings(const std::filesystem::path& path);
     void SaveSettings(const std::filesystem::path& path);
-    void SendText(const std::string& text);  // text in CP932
+    void SendText(const std::string& text);  // a send text: bytes and escapes
+    // Sends, stores, finds and decodes in `encoding` from now on.
+    void SetEncoding(TextEncoding encoding);
     void ClearLog();
     void RedrawLog();
     void ResetStatusIndicators();
@@ -254,6 +262,8 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void ConnectRepeat(QPushButton* button, const std::function<void()>& click);
     std::string TextOf(QPushButton* button) const;
     std::string SendDataEditCp932() const;
+    std::string SendDataEditText() const;
+    std::string MemorySendText(int tag) const;
     void SetMemoryHint(int tag);
     void BuildFindControls();
     void ConnectFindControls();
@@ -274,6 +284,8 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     ReceiveLog FLog;
     TimelineLog FTimeline;        // arrival times and events beside FLog
     bool idleGapStored_ = false;  // the settings file holds an idle gap
+    TextEncoding encoding_ = TextEncoding::Cp932;
+    bool encodingStored_ = false;  // the settings file holds an encoding
     TempFileFault shownLogFault_ = TempFileFault::None;
     // The match the find bar last moved to: its first log byte and length.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> chosenMatch_;

@@ -1,9 +1,12 @@
 // Finding in the receive log: the "検索" button beside the tabs, and the find
 // bar that opens under the log (Ctrl+F; F3 and Shift+F3 move between matches).
+// The text encoding, chosen in the log view's context menu, sets how the
+// pattern's typed characters become bytes, as it does for the send line.
 
 #include <QPushButton>
 #include <QShortcut>
 
+#include "MonitorFrm/EncodingMenu.h"
 #include "MonitorFrm/FindBar.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
@@ -12,10 +15,11 @@
 namespace tarvik {
 
 void TMonitorForm::BuildFindControls() {
-    // Patterns are typed in the program's code page, as the send line is.
     LogFindBar = new FindBar(
-        DataPanel, [this] { return FLog.Snapshot(); }, [] { return TextEncoding::Cp932; });
+        DataPanel, [this] { return FLog.Snapshot(); }, [this] { return encoding_; });
     LogFindBar->hide();
+    EncodingChoice = new EncodingMenu(this);
+    EncodingChoice->ExtendContextMenusOf(CommLogMemo);
 }
 
 void TMonitorForm::ConnectFindControls() {
@@ -35,6 +39,16 @@ void TMonitorForm::ConnectFindControls() {
                 CommLogMemo->SelectBytes(position, length);
             });
     connect(LogFindBar, &FindBar::MatchCleared, this, [this] { chosenMatch_.reset(); });
+    connect(EncodingChoice, &EncodingMenu::EncodingChosen, this,
+            [this](TextEncoding encoding) { Guarded([&] { SetEncoding(encoding); }); });
+}
+
+void TMonitorForm::SetEncoding(TextEncoding encoding) {
+    encoding_ = encoding;
+    EncodingChoice->SetEncoding(encoding);
+    CommLogMemo->SetEncoding(encoding);
+    // The same pattern may stand for other bytes now.
+    LogFindBar->EncodingChanged();
 }
 
 void TMonitorForm::ShowFindBar(bool shown) {

@@ -36,6 +36,17 @@ std::string TMonitorForm::SendDataEditCp932() const {
     return StoredTextOf(SendDataEdit->text().toStdString());
 }
 
+// The send line as a send text in the chosen encoding; a character the
+// encoding cannot hold is refused by name, before anything is sent.
+std::string TMonitorForm::SendDataEditText() const {
+    return TypedSendText(encoding_, SendDataEdit->text().toStdString());
+}
+
+// A stored text (kept in CP932) as a send text in the chosen encoding.
+std::string TMonitorForm::MemorySendText(int tag) const {
+    return StoredSendText(encoding_, FMemories.at(static_cast<std::size_t>(tag - 1)));
+}
+
 void TMonitorForm::PostCommand(WPARAM command, LPARAM argument) const {
     PostThreadMessageA(FThread->ThreadID(), WM_COMM_COMMAND, command, argument);
 }
@@ -60,8 +71,8 @@ bool TMonitorForm::PostWrite(const std::string& text, WPARAM ticket) {
 // The text a button sends: the send line for 送信, the stored text for M1
 // to M4.
 std::string TMonitorForm::TextOf(QPushButton* button) const {
-    if (button == SendButton) return SendDataEditCp932();
-    return FMemories.at(static_cast<std::size_t>(TagOf(button) - 1));
+    if (button == SendButton) return SendDataEditText();
+    return MemorySendText(TagOf(button));
 }
 
 void TMonitorForm::RepeatSendClick(QPushButton* button) {
@@ -84,7 +95,7 @@ void TMonitorForm::RepeatSendClick(QPushButton* button) {
 }
 
 void TMonitorForm::SendButtonClick() {
-    SendText(SendDataEditCp932());
+    SendText(SendDataEditText());
 }
 
 void TMonitorForm::ClearEditButtonClick() {
@@ -108,7 +119,7 @@ void TMonitorForm::MemoryButton1Click(QObject* sender) {
     const std::string& stored = FMemories[static_cast<std::size_t>(tag - 1)];
     if (stored.empty()) return;
     if (MemoryDirectCheck->isChecked()) {
-        SendText(stored);
+        SendText(MemorySendText(tag));
     } else {
         SendDataEdit->setText(FromCp932(stored));
     }

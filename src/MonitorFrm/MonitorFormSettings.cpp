@@ -1,5 +1,6 @@
-// The settings file: line settings and the four stored texts, read once when
-// the window is first shown and written in one replace when it closes.
+// The settings file: line settings, the four stored texts, the idle gap and
+// the text encoding, read once when the window is first shown and written in
+// one replace when it closes.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +41,11 @@ void TMonitorForm::LoadSettings(const std::filesystem::path& path) {
     idleGapStored_ = !ini.ReadString(kTimeline, kIdleGap, "").empty();
     IdleGapEdit->SetValue(ini.ReadInteger(kTimeline, kIdleGap, kIdleGapDefaultMs));
     IdleGapChange();
+    // A name the program does not know reads as the default, as every bad
+    // value does; the file keeps a key it had, now with that default.
+    const std::string encoding = ini.ReadString(kText, kEncoding, "");
+    encodingStored_ = !encoding.empty();
+    SetEncoding(TextEncodingFromKey(encoding).value_or(TextEncoding::Cp932));
 }
 
 void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
@@ -59,6 +65,9 @@ void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
     // A file that never had an idle gap gets one only when it is not the default.
     if (idleGapStored_ || IdleGapEdit->BoundedValue() != kIdleGapDefaultMs) {
         ini.WriteInteger(kTimeline, kIdleGap, IdleGapEdit->BoundedValue());
+    }
+    if (encodingStored_ || encoding_ != TextEncoding::Cp932) {
+        ini.WriteString(kText, kEncoding, TextEncodingKey(encoding_));
     }
     ini.UpdateFile();
 }

@@ -24,4 +24,9 @@ inline constexpr std::array<const char*, 4> kMemoryKeys{"Memory1", "Memory2", "M
 inline constexpr const char* kTimeline = "Timeline";
 inline constexpr const char* kIdleGap = "IdleGap";
 
+// The text encoding of typed characters and of the text mode, by its short
+// name ("CP932", "UTF-8", "EUC-JP").
+inline constexpr const char* kText = "Text";
+inline constexpr const char* kEncoding = "Encoding";
+
 }  // namespace tarvik::settings_keys

@@ -6,8 +6,8 @@
 //
 // Positions are offsets into the view's text as characters: one per character
 // of the rendering (hex and character mode: one per ASCII character of the
-// tokens; text mode: one per CP932 character, CR and LF of a line break
-// counting one each).
+// tokens; text mode: one per character in its encoding, CR and LF of a line
+// break counting one each).
 
 #include <cstdint>
 #include <memory>
@@ -19,9 +19,11 @@
 
 namespace tarvik {
 
+// One character of a row. A character outside the Basic Multilingual Plane
+// is one cell, and one offset; the view's text gives it as a surrogate pair.
 struct LogCell {
-    char16_t text;         // the character in the view's text
-    char16_t glyph;        // what is drawn: a visible sign for NUL, controls, undecodable bytes
+    char32_t text;         // the character in the view's text
+    char32_t glyph;        // what is drawn: a visible sign for NUL, controls, undecodable bytes
     std::uint16_t column;  // first column of the cell in its row
     std::uint8_t width;    // columns: 1 half-width, 2 full-width
 };
@@ -71,6 +73,15 @@ class LogLayout {
     // log's end and beyond.
     virtual std::uint64_t OffsetOfByte(std::uint64_t position) const = 0;
 };
+
+// Appends `character` to UTF-16 text (a surrogate pair outside the BMP).
+void AppendUtf16(std::u16string& text, char32_t character);
+
+// The first of the log's `byteCount` bytes that shows at `offset` or after it
+// in `layout` (a byte inside a character: the character's first): the
+// position of a place in the text that stays right when the text is laid out
+// otherwise. Found by halving, as OffsetOfByte never decreases.
+std::uint64_t ByteAtOffset(const LogLayout& layout, std::uint64_t offset, std::uint64_t byteCount);
 
 // A layout of the whole log (the timeline mode: of its received bytes only,
 // as it has no arrival times or events).

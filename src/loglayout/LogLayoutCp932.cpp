@@ -94,10 +94,15 @@ const std::array<TextByteKind, 256>& TextByteKinds() {
     return kinds;
 }
 
-TextChar DecodeTextUnit(std::uint8_t byte, int next) {
+TextChar AsciiTextChar(std::uint8_t byte) {
     if (byte == 0x00) return {kControlPictures, kControlPictures};
-    if (byte < 0x20) return {byte, static_cast<char16_t>(kControlPictures + byte)};
+    if (byte < 0x20) return {byte, static_cast<char32_t>(kControlPictures + byte)};
     if (byte == 0x7F) return {byte, kDeletePicture};
+    return {byte, byte};
+}
+
+TextChar DecodeTextUnit(std::uint8_t byte, int next) {
+    if (byte < 0x80) return AsciiTextChar(byte);
     const auto& table = Cp932Table::Get();
     if (IsCp932LeadByte(byte)) {
         if (next < 0 || !IsCp932TrailByte(static_cast<std::uint8_t>(next)))

@@ -12,9 +12,10 @@
 
 namespace tarvik {
 
-// One unit of text: a character, or the two bytes CR LF.
+// One unit of text: a character, or the two bytes CR LF (in every encoding
+// of the text mode; CP932 characters take one or two bytes, others up to 4).
 struct TextUnit {
-    std::uint8_t bytes;  // 1 or 2
+    std::uint8_t bytes;
     std::uint8_t width;  // columns: 0 for CR LF, else 1 or 2
     bool lineBreak;      // CR LF
 
@@ -22,9 +23,13 @@ struct TextUnit {
 };
 
 struct TextChar {
-    char16_t text;   // the character: U+FFFD for what CP932 cannot decode, U+2400 for NUL
-    char16_t glyph;  // what is drawn: control characters as their visible symbols
+    char32_t text;   // the character: U+FFFD for what cannot be decoded, U+2400 for NUL
+    char32_t glyph;  // what is drawn: control characters as their visible symbols
 };
+
+// A byte below 0x80, as every encoding of the text mode shows it: ASCII, with
+// NUL, the other C0 controls and DEL drawn as their control pictures.
+TextChar AsciiTextChar(std::uint8_t byte);
 
 // What a byte means for the layout, by table for the fast scan: most bytes are
 // one half-width character on their own; a lead byte or CR needs the next byte.

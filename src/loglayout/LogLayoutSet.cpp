@@ -20,7 +20,7 @@ std::unique_ptr<LogLayout> MakeTokenLayout(const LayoutSources& sources, TLogDis
 
 std::unique_ptr<LogLayout> MakeTextLayout(const LayoutSources& sources, TLogDisplayMode,
                                           int columns) {
-    return std::make_unique<TextLayout>(*sources.log, columns);
+    return std::make_unique<TextLayout>(*sources.log, columns, sources.encoding);
 }
 
 // Timeline rows do not wrap, so the width does not matter.
@@ -31,16 +31,18 @@ std::unique_ptr<LogLayout> MakeTimelineLayout(const LayoutSources& sources, TLog
                                             LocalUtcOffsetSeconds(WallClockNow()));
 }
 
-// Which layout serves which mode, by mode.
+// Which layout serves which mode, by mode, and whether it decodes the log in
+// the chosen encoding.
 struct ModeEntry {
     TLogDisplayMode mode;
     MakeLayout make;
+    bool decodesText;
 };
 constexpr std::array kModeTable{
-    ModeEntry{dmHex, MakeTokenLayout},
-    ModeEntry{dmCharacter, MakeTokenLayout},
-    ModeEntry{dmText, MakeTextLayout},
-    ModeEntry{dmTimeline, MakeTimelineLayout},
+    ModeEntry{dmHex, MakeTokenLayout, false},
+    ModeEntry{dmCharacter, MakeTokenLayout, false},
+    ModeEntry{dmText, MakeTextLayout, true},
+    ModeEntry{dmTimeline, MakeTimelineLayout, false},
 };
 
 constexpr bool TableIsByMode() {
@@ -72,7 +74,7 @@ void LogLayoutSet::SetLog(const ReceiveLog* log, int columns) {
             layouts.layout = entry.make(sources_, entry.mode, columns);
             layouts.layout->Extend();
         }
-        layouts.columns = columns;
+        layouts.shape = ShapeOf(entry.mode, columns);
         layouts.next.reset();
     }
 }
@@ -87,12 +89,17 @@ LogLayout* LogLayoutSet::LayoutOf(TLogDisplayMode mode) const {
     return modes_.at(static_cast<std::size_t>(mode)).layout.get();
 }
 
+LogLayoutSet::Shape LogLayoutSet::ShapeOf(TLogDisplayMode mode, int columns) const {
+    const bool decodes = kModeTable.at(static_cast<std::size_t>(mode)).decodesText;
+    return Shape{columns, decodes ? sources_.encoding : TextEncoding::Cp932};
+}
+
 // Every mode's layout follows the log, so a switch costs only what the shown
 // layout has not laid out yet.
 bool LogLayoutSet::SetMode(TLogDisplayMode mode, int columns) {
     mode_ = mode;
     if (!HasLog()) return false;
-    const bool slicing = FitModeToWidth(mode, columns);
+    const bool slicing = FitModeToShape(mode, ShapeOf(mode, columns));
     Shown()->Extend();
     return slicing;
 }
@@ -102,40 +109,57 @@ void LogLayoutSet::Extend() {
 }
 
 // A layout whose rows do not depend on the text before them, or one of a
-// small log, takes a new width at once.
-bool LogLayoutSet::TakesWidthAtOnce(const ModeLayouts& entry) const {
-    return !entry.layout->WidthChangeLaysOutAgain() ||
-           sources_.log->ByteCount() <= kEagerLayoutBytes;
+// small log, takes a new width at once; a new encoding lays the text out
+// again, which is done at once only for a small log.
+bool LogLayoutSet::TakesShapeAtOnce(const ModeLayouts& entry, const Shape& shape) const {
+    const bool laysOutAgain =
+        entry.shape.encoding != shape.encoding || entry.layout->WidthChangeLaysOutAgain();
+    return !laysOutAgain || sources_.log->ByteCount() <= kEagerLayoutBytes;
 }
 
-// A big log in text mode is laid out again for the new width a slice at a
-// time, while the layout of the old width is still shown.
-bool LogLayoutSet::FitModeToWidth(TLogDisplayMode mode, int columns) {
+// A big log in text mode is laid out again for the new shape a slice at a
+// time, while the layout of the old one is still shown.
+bool LogLayoutSet::FitModeToShape(TLogDisplayMode mode, const Shape& shape) {
     ModeLayouts& entry = modes_[mode];
-    if (entry.columns == columns) {
+    if (entry.shape == shape) {
         entry.next.reset();
         return false;
     }
-    if (TakesWidthAtOnce(entry)) {
-        entry.layout->SetColumns(columns);
-        entry.columns = columns;
+    if (TakesShapeAtOnce(entry, shape)) {
+        if (entry.shape.encoding == shape.encoding) {
+            entry.layout->SetColumns(shape.columns);
+        } else {
+            entry.layout = MakeModeLayout(sources_, mode, shape.columns);
+            entry.layout->Extend();
+        }
+        entry.shape = shape;
         entry.next.reset();
         return false;
     }
-    if (entry.next && entry.nextColumns == columns) return false;
-    entry.next = MakeModeLayout(sources_, mode, columns);
-    entry.nextColumns = columns;
+    if (entry.next && entry.nextShape == shape) return false;
+    entry.next = MakeModeLayout(sources_, mode, shape.columns);
+    entry.nextShape = shape;
     return true;
 }
 
 bool LogLayoutSet::FitToWidth(int columns) {
-    if (!HasLog()) return false;
+    return HasLog() && FitAllModes(columns);
+}
+
+bool LogLayoutSet::SetEncoding(TextEncoding encoding, int columns) {
+    sources_.encoding = encoding;
+    return HasLog() && FitAllModes(columns);
+}
+
+// A hidden mode that would lay a big log out again waits until it is shown.
+bool LogLayoutSet::FitAllModes(int columns) {
     bool slicing = false;
     for (const ModeEntry& mode : kModeTable) {
         ModeLayouts& entry = modes_[mode.mode];
-        if (mode.mode == mode_ || TakesWidthAtOnce(entry)) {
-            slicing = FitModeToWidth(mode.mode, columns) || slicing;
-        } else if (entry.nextColumns != columns) {
+        const Shape shape = ShapeOf(mode.mode, columns);
+        if (mode.mode == mode_ || TakesShapeAtOnce(entry, shape)) {
+            slicing = FitModeToShape(mode.mode, shape) || slicing;
+        } else if (entry.nextShape != shape) {
             entry.next.reset();
         }
     }
@@ -163,22 +187,18 @@ LogLayoutSet::Progress LogLayoutSet::CatchUp(std::uint64_t maxBytes) {
 
 void LogLayoutSet::Replace(ModeLayouts& entry) {
     entry.layout = std::move(entry.next);
-    entry.columns = entry.nextColumns;
+    entry.shape = entry.nextShape;
 }
 
 void LogLayoutSet::TakeNewWidth() {
     if (HasLog() && modes_[mode_].next) Replace(modes_[mode_]);
 }
 
-// The log is empty: a layout waiting for a new width takes it at no cost.
+// The log is empty: a layout being made for a new shape takes over at no cost.
 void LogLayoutSet::Clear() {
     if (!HasLog()) return;
     for (ModeLayouts& entry : modes_) {
-        if (entry.next) {
-            entry.layout->SetColumns(entry.nextColumns);
-            entry.columns = entry.nextColumns;
-            entry.next.reset();
-        }
+        if (entry.next) Replace(entry);
         entry.layout->Reset();
     }
 }

@@ -15,6 +15,7 @@
 #include "logformat/ReceiveLog.h"
 #include "logformat/TimelineLog.h"
 #include "loglayout/LogLayout.h"
+#include "platform/codepage/TextEncoding.h"
 
 namespace tarvik {
 
@@ -24,6 +25,8 @@ struct LayoutSources {
     const ReceiveLog* log = nullptr;
     const TimelineLog* timeline = nullptr;  // none: a timeline of received bytes only
     EventTime idleGap = 10'000;
+    // How the text mode decodes the log (the timeline's text column stays CP932).
+    TextEncoding encoding = TextEncoding::Cp932;
 };
 
 // A layout of `mode` at `columns` that has laid out nothing yet.
@@ -45,6 +48,15 @@ class LogLayoutSet {
     // microseconds; every mode is laid out again as by SetLog.
     void SetTimeline(const TimelineLog* timeline, EventTime idleGap, int columns);
     bool HasLog() const { return sources_.log != nullptr; }
+    // The bytes of the log laid out; 0 without a log.
+    std::uint64_t LogByteCount() const { return HasLog() ? sources_.log->ByteCount() : 0; }
+
+    // How the text mode decodes the log from now on. Only the text mode's
+    // layout is made again: at once for a small log or while it is hidden
+    // (then when it is shown), in slices as for a new width when a big log is
+    // shown in it. True when a layout is being made in slices.
+    bool SetEncoding(TextEncoding encoding, int columns);
+    TextEncoding Encoding() const { return sources_.encoding; }
 
     // Shows `mode` at `columns`, laid out to the end of the log. True when a
     // layout for the new width is being made in slices: CatchUp finishes it.
@@ -78,15 +90,25 @@ class LogLayoutSet {
     void Clear();
 
   private:
-    // One mode's layouts: the one in use, and the one being made for a new width.
+    // What a layout was made for: a width, and the encoding of its text.
+    struct Shape {
+        int columns = 0;
+        TextEncoding encoding = TextEncoding::Cp932;
+        bool operator==(const Shape&) const = default;
+    };
+    // One mode's layouts: the one in use, and the one being made for a new shape.
     struct ModeLayouts {
         std::unique_ptr<LogLayout> layout;
-        int columns = 0;  // the width `layout` was laid out for
+        Shape shape;  // what `layout` was laid out for
         std::unique_ptr<LogLayout> next;
-        int nextColumns = 0;
+        Shape nextShape;
     };
-    bool FitModeToWidth(TLogDisplayMode mode, int columns);
-    bool TakesWidthAtOnce(const ModeLayouts& entry) const;
+    // The shape `mode` takes at `columns` with the current encoding.
+    Shape ShapeOf(TLogDisplayMode mode, int columns) const;
+    bool FitModeToShape(TLogDisplayMode mode, const Shape& shape);
+    bool TakesShapeAtOnce(const ModeLayouts& entry, const Shape& shape) const;
+    // Every mode follows `columns` and the current encoding (see FitToWidth).
+    bool FitAllModes(int columns);
     void Replace(ModeLayouts& entry);
 
     LayoutSources sources_;

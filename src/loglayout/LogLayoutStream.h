@@ -21,6 +21,9 @@ class LogByteStream {
     std::uint8_t Peek() const { return run_.bytes.front(); }
     // The byte after Peek(), or -1 when the log ends before it.
     int PeekSecond() const;
+    // Copies the bytes from Position() on into `out`, as many as fit and the
+    // log holds; how many it copied.
+    std::size_t Peek(std::span<std::uint8_t> out) const;
     // The bytes from Position() on that the log holds together.
     std::span<const std::uint8_t> Run() const { return run_.bytes; }
     // Moves on by `count` bytes, at most to the end of the log.

@@ -8,8 +8,11 @@
 
 namespace tarvik {
 
-TextLayout::TextLayout(const ReceiveLog& log, int columns)
-    : log_(&log), columns_(static_cast<std::uint64_t>(std::max(columns, 1))) {
+TextLayout::TextLayout(const ReceiveLog& log, int columns, TextEncoding encoding)
+    : log_(&log),
+      encoding_(encoding),
+      codec_(&TextCodecOf(encoding)),
+      columns_(static_cast<std::uint64_t>(std::max(columns, 1))) {
     Restart();
 }
 
@@ -26,10 +29,12 @@ void TextLayout::Reset() {
 void TextLayout::Restart() {
     std::deque<Checkpoint>{Checkpoint{0, 0}}.swap(checkpoints_);
     end_ = Place{};
-    pending_ = false;
+    pending_ = 0;
 }
 
 namespace {
+
+using UnitBytes = std::span<const std::uint8_t>;
 
 // Moves `place` over `unit` in rows of `columns`; true when the unit wrapped
 // onto a new row.
@@ -118,13 +123,17 @@ bool Bit(std::uint64_t mask, std::size_t at) {
 
 }  // namespace
 
-// This loop lays out the whole log when the width changes, so it works a row at
-// a time, not a character at a time: apart from line breaks, a character takes
+std::size_t TextLayout::AppendRun(std::span<const std::uint8_t> run) {
+    return encoding_ == TextEncoding::Cp932 ? AppendCp932Run(run) : AppendUnits(run);
+}
+
+// In CP932 this loop lays out the whole log when the width changes, so it
+// works a row at a time, not a character at a time: apart from line breaks, a character takes
 // as many columns as bytes, so a row of `columns_` columns ends `room` bytes on,
 // or one byte earlier when a double-byte character would cross the edge. The
 // bytes are scanned 64 at a time into masks of where characters and line
 // breaks start.
-std::size_t TextLayout::AppendRun(std::span<const std::uint8_t> run) {
+std::size_t TextLayout::AppendCp932Run(std::span<const std::uint8_t> run) {
     const std::uint64_t columns = columns_;
     Place at = end_;
     std::size_t i = 0;
@@ -185,36 +194,65 @@ std::size_t TextLayout::AppendRun(std::span<const std::uint8_t> run) {
     return i;
 }
 
-// A slice may end inside a run: the run is cut there, and a lead byte or CR
-// cut from its partner is read with it as at the end of any run.
+// The other encodings a unit at a time: a character takes one to four bytes
+// and its columns depend on the character. ASCII other than CR is one
+// half-width character in all of them.
+std::size_t TextLayout::AppendUnits(std::span<const std::uint8_t> run) {
+    Place at = end_;
+    std::size_t i = 0;
+    while (i < run.size()) {
+        const std::uint8_t byte = run[i];
+        TextUnit unit{1, 1, false};
+        if (byte >= 0x80 || byte == 0x0D) {
+            const FoundUnit found = codec_->UnitAt(run.subspan(i));
+            if (found.cut) break;
+            unit = found.unit;
+        }
+        const Place before = at;
+        const bool wrapped = Step(at, unit, columns_);
+        if (at.row != before.row) NewRow(before, at, wrapped);
+        i += unit.bytes;
+    }
+    end_ = at;
+    return i;
+}
+
+std::size_t TextLayout::AppendUnitAt(const LogByteStream& stream) {
+    std::array<std::uint8_t, TextCodec::kMaxUnitBytes> bytes{};
+    const auto window = std::span(bytes).first(codec_->MaxUnitBytes());
+    const FoundUnit found = codec_->UnitAt(window.first(stream.Peek(window)));
+    if (found.cut) return 0;
+    const Place before = end_;
+    const bool wrapped = Step(end_, found.unit, columns_);
+    if (end_.row != before.row) NewRow(before, end_, wrapped);
+    return found.unit.bytes;
+}
+
+// A slice may end inside a run: the run is cut there, and a unit cut short by
+// it is read across as at the end of any run.
 bool TextLayout::ExtendBy(std::uint64_t maxBytes) {
     if (log_->ByteCount() < end_.byte) Restart();
     const std::uint64_t stop = end_.byte + std::min(maxBytes, log_->ByteCount() - end_.byte);
     LogByteStream stream(*log_, end_.byte);
     while (!stream.AtEnd() && stream.Position() < stop) {
-        pending_ = false;
+        pending_ = 0;
         const auto run = stream.Run().first(static_cast<std::size_t>(
             std::min<std::uint64_t>(stream.Run().size(), stop - stream.Position())));
         const std::size_t used = AppendRun(run);
         stream.Advance(used);
         if (used == run.size()) continue;
-        // The last byte of the run pairs with the byte after it, if any.
-        const int next = stream.PeekSecond();
-        if (next < 0) {
-            pending_ = true;
+        const std::size_t unitBytes = AppendUnitAt(stream);
+        if (unitBytes == 0) {
+            pending_ = static_cast<std::uint8_t>(log_->ByteCount() - stream.Position());
             return true;
         }
-        const TextUnit unit = ClassifyTextUnit(stream.Peek(), next);
-        const Place before = end_;
-        const bool wrapped = Step(end_, unit, columns_);
-        if (end_.row != before.row) NewRow(before, end_, wrapped);
-        stream.Advance(unit.bytes);
+        stream.Advance(unitBytes);
     }
-    return stream.AtEnd() || (pending_ && stream.Position() + 1 == log_->ByteCount());
+    return stream.AtEnd() || (pending_ > 0 && stream.Position() + pending_ == log_->ByteCount());
 }
 
 std::uint64_t TextLayout::RowCount() const {
-    const bool pendingWraps = pending_ && end_.column > 0 && end_.column + 1 > columns_;
+    const bool pendingWraps = pending_ > 0 && end_.column > 0 && end_.column + 1 > columns_;
     return end_.row + 1 + (pendingWraps ? 1 : 0);
 }
 
@@ -242,17 +280,18 @@ TextLayout::Place TextLayout::CheckpointBeforeByte(std::uint64_t position) const
 
 template <typename Visit>
 void TextLayout::Walk(Place from, Visit&& visit) const {
+    std::array<std::uint8_t, TextCodec::kMaxUnitBytes> bytes{};
+    const auto window = std::span(bytes).first(codec_->MaxUnitBytes());
     for (LogByteStream stream(*log_, from.byte); !stream.AtEnd();) {
-        const std::uint8_t byte = stream.Peek();
-        const int next = TextUnitNeedsNext(byte) ? stream.PeekSecond() : 0;
-        const TextUnit unit = ClassifyTextUnit(byte, next);
+        const TextUnit unit = codec_->UnitAt(window.first(stream.Peek(window))).unit;
         Place at = from;
         Step(at, unit, columns_);
         // `at` is after the unit; the unit itself sits on the row where it ends
         // unless it is a line break, which closes the row before.
         Place unitPlace{from.byte, from.chars, unit.lineBreak ? at.row - 1 : at.row,
                         unit.lineBreak ? from.column : at.column - unit.width};
-        if (!visit(unitPlace, unit, byte, next)) return;
+        if (!visit(unitPlace, unit, std::span<const std::uint8_t>(bytes.data(), unit.bytes)))
+            return;
         from = at;
         stream.Advance(unit.bytes);
     }
@@ -264,7 +303,7 @@ std::vector<LogRow> TextLayout::Rows(std::uint64_t first, std::size_t count) con
     if (first >= last) return rows;
     constexpr std::uint64_t kUnseen = ~std::uint64_t{0};
     rows.resize(static_cast<std::size_t>(last - first), LogRow{kUnseen, {}, 0});
-    Walk(CheckpointBefore(first), [&](const Place& at, TextUnit unit, std::uint8_t byte, int next) {
+    Walk(CheckpointBefore(first), [&](const Place& at, TextUnit unit, UnitBytes bytes) {
         if (at.row >= last) return false;
         if (at.row < first) return true;
         LogRow& laid = rows[static_cast<std::size_t>(at.row - first)];
@@ -272,7 +311,7 @@ std::vector<LogRow> TextLayout::Rows(std::uint64_t first, std::size_t count) con
         if (unit.lineBreak) {
             laid.trailing = 2;
         } else {
-            const TextChar c = DecodeTextUnit(byte, next);
+            const TextChar c = codec_->Decode(bytes);
             laid.cells.push_back(
                 LogCell{c.text, c.glyph, static_cast<std::uint16_t>(at.column), unit.width});
         }
@@ -287,7 +326,7 @@ std::vector<LogRow> TextLayout::Rows(std::uint64_t first, std::size_t count) con
 std::uint64_t TextLayout::RowOf(std::uint64_t offset) const {
     if (offset >= TextLength()) return RowCount() - 1;
     std::uint64_t found = 0;
-    Walk(CheckpointBeforeOffset(offset), [&](const Place& at, TextUnit unit, std::uint8_t, int) {
+    Walk(CheckpointBeforeOffset(offset), [&](const Place& at, TextUnit unit, UnitBytes) {
         found = at.row;
         return at.chars + unit.Characters() <= offset;
     });
@@ -299,23 +338,22 @@ std::u16string TextLayout::Text(std::uint64_t from, std::uint64_t to) const {
     std::u16string text;
     if (from >= to) return text;
     text.reserve(static_cast<std::size_t>(to - from));
-    Walk(CheckpointBeforeOffset(from),
-         [&](const Place& at, TextUnit unit, std::uint8_t byte, int next) {
-             if (at.chars >= to) return false;
-             if (unit.lineBreak) {
-                 if (at.chars >= from) text.push_back(u'\r');
-                 if (at.chars + 1 >= from && at.chars + 1 < to) text.push_back(u'\n');
-             } else if (at.chars >= from) {
-                 text.push_back(DecodeTextUnit(byte, next).text);
-             }
-             return true;
-         });
+    Walk(CheckpointBeforeOffset(from), [&](const Place& at, TextUnit unit, UnitBytes bytes) {
+        if (at.chars >= to) return false;
+        if (unit.lineBreak) {
+            if (at.chars >= from) text.push_back(u'\r');
+            if (at.chars + 1 >= from && at.chars + 1 < to) text.push_back(u'\n');
+        } else if (at.chars >= from) {
+            AppendUtf16(text, codec_->Decode(bytes).text);
+        }
+        return true;
+    });
     return text;
 }
 
 std::uint64_t TextLayout::OffsetOfByte(std::uint64_t position) const {
     std::uint64_t offset = TextLength();
-    Walk(CheckpointBeforeByte(position), [&](const Place& at, TextUnit unit, std::uint8_t, int) {
+    Walk(CheckpointBeforeByte(position), [&](const Place& at, TextUnit unit, UnitBytes) {
         if (at.byte + unit.bytes <= position) return true;
         // A CR LF's LF is the second of its two characters.
         offset = at.chars + (unit.lineBreak && position > at.byte ? 1 : 0);

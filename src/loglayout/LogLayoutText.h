@@ -1,10 +1,15 @@
 #pragma once
 
-// Text mode: the log's bytes read as CP932 text, decoded across entry
-// boundaries (a character whose bytes came in two chunks is one character). A
-// CR LF pair ends a row; a character that would pass the right edge starts the
-// next one. Rows are found by scanning from the start of every kCheckpointRows-th
-// row, which is kept with its byte and character offset.
+// Text mode: the log's bytes read as text in an encoding (CP932, UTF-8 or
+// EUC-JP), decoded across entry boundaries (a character whose bytes came in
+// two chunks is one character). A CR LF pair ends a row; a character that
+// would pass the right edge starts the next one. Rows are found by scanning
+// from the start of every kCheckpointRows-th row, which is kept with its byte
+// and character offset. CP932 is laid out by a fast scan of 64 bytes at a
+// time, the other encodings a unit at a time through their TextCodec.
+//
+// Offsets count characters: a character outside the Basic Multilingual Plane
+// is one offset (one cell), though Text gives it as a surrogate pair.
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +18,9 @@
 
 #include "loglayout/LogLayout.h"
 #include "loglayout/LogLayoutCp932.h"
+#include "loglayout/LogLayoutEncoding.h"
+#include "loglayout/LogLayoutStream.h"
+#include "platform/codepage/TextEncoding.h"
 
 namespace tarvik {
 
@@ -23,7 +31,7 @@ class TextLayout final : public LogLayout {
     static constexpr std::uint64_t kCheckpointRows = 256;
 
     // Lays out nothing until extended.
-    TextLayout(const ReceiveLog& log, int columns);
+    TextLayout(const ReceiveLog& log, int columns, TextEncoding encoding = TextEncoding::Cp932);
 
     void Reset() override;
     bool ExtendBy(std::uint64_t maxBytes) override;
@@ -31,7 +39,7 @@ class TextLayout final : public LogLayout {
     bool WidthChangeLaysOutAgain() const override { return true; }
 
     std::uint64_t RowCount() const override;
-    std::uint64_t TextLength() const override { return end_.chars + (pending_ ? 1 : 0); }
+    std::uint64_t TextLength() const override { return end_.chars + (pending_ > 0 ? 1 : 0); }
     std::vector<LogRow> Rows(std::uint64_t first, std::size_t count) const override;
     std::uint64_t RowOf(std::uint64_t offset) const override;
     std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
@@ -57,23 +65,31 @@ class TextLayout final : public LogLayout {
     // every kCheckpointRows-th row.
     void NewRow(const Place& before, const Place& after, bool wrapped);
     // Lays out the whole units that lie in `run`; returns the bytes used (short
-    // of the run's end only by a last byte that needs the byte after it).
+    // of the run's end only by a last unit that the end of the run cut short).
     std::size_t AppendRun(std::span<const std::uint8_t> run);
+    std::size_t AppendCp932Run(std::span<const std::uint8_t> run);
+    std::size_t AppendUnits(std::span<const std::uint8_t> run);
+    // Lays out the unit at the stream's position, reading across runs; its
+    // bytes, or 0 when the log ends before the unit does.
+    std::size_t AppendUnitAt(const LogByteStream& stream);
     Place CheckpointBefore(std::uint64_t row) const;
     Place CheckpointBeforeOffset(std::uint64_t offset) const;
     Place CheckpointBeforeByte(std::uint64_t position) const;
-    // Visits each unit from `from` to the end of the log (a lead byte or CR at
+    // Visits each unit from `from` to the end of the log (a unit cut short by
     // the very end as a unit of its own) until `visit` returns false.
     template <typename Visit>
     void Walk(Place from, Visit&& visit) const;
 
     const ReceiveLog* log_;
+    TextEncoding encoding_;
+    const TextCodec* codec_;
     std::uint64_t columns_ = 1;
     // A deque: a log of gigabytes has millions of checkpoints, and a vector would
     // double its memory and copy them all on the window thread as it grows.
     std::deque<Checkpoint> checkpoints_;
-    Place end_;             // after the last unit laid out
-    bool pending_ = false;  // one byte at the end waits for the next one to be read
+    Place end_;  // after the last unit laid out
+    // Bytes at the end (a unit they cut short) wait for the next ones to be read.
+    std::uint8_t pending_ = 0;
 };
 
 }  // namespace tarvik

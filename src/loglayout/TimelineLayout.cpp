@@ -125,7 +125,7 @@ std::u16string TimelineLayout::Text(std::uint64_t from, std::uint64_t to) const 
     const std::uint64_t last = (to - 1) / kRowStride;
     for (const LogRow& row : Rows(first, static_cast<std::size_t>(last - first + 1))) {
         std::u16string line;
-        for (const LogCell& cell : row.cells) line += cell.text;
+        for (const LogCell& cell : row.cells) AppendUtf16(line, cell.text);
         if (row.trailing == 2) line += u"\r\n";
         const std::uint64_t begin = std::max(from, row.start) - row.start;
         const std::uint64_t end = std::min<std::uint64_t>(to - row.start, line.size());

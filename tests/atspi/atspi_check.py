@@ -18,6 +18,10 @@ pyatspi, the client library screen readers use:
     "監視開始", checks the running control state, reads the text from the
     log and the counts from their panels, answers いいえ to the question that
     "終了" asks while monitoring, and presses "監視中止";
+  - clicks the log, presses Ctrl+F, types the far end's first line into the
+    find bar and presses Enter: reads the count ("1 / N 件", N the times the
+    line is in the log) and the selection in the log (the first of them),
+    then F3 moves to the second;
   - presses "終了" and checks that the program ends with 0 and saved what
     was entered through the bus.
 
@@ -68,6 +72,11 @@ SEND_CONTROLS = [
 LAMPS = ["CTS待ちによる停止", "DSR待ちによる停止", "RSLD(CD)待ちによる停止",
          "XOff受信による停止", "XOff送信による停止"]
 COUNT_PANELS = ["受信バッファ残バイト数", "送信バッファ残バイト数"]
+
+# X key symbols and the modifier mask of the Control keys.
+RETURN_KEYSYM = 0xFF0D
+F3_KEYSYM = 0xFFC0
+CONTROL_MASK = 1 << 2
 
 # When a control is enabled: in both control states, only while idle, or
 # only while monitoring.
@@ -346,6 +355,65 @@ def monitor_far_end(window, checks):
     check_status_panel_reset(window, checks, "after 監視中止")
 
 
+def click(window, name):
+    """A click of the first mouse button in the middle of a control."""
+    extents = window.controls[name].queryComponent().getExtents(window.atspi.DESKTOP_COORDS)
+    window.atspi.Registry.generateMouseEvent(extents.x + extents.width // 2,
+                                             extents.y + extents.height // 2, "b1c")
+
+
+def key(window, keysym, modifiers=0):
+    """A key pressed and released with the modifiers held (an X modifier mask)."""
+    registry, atspi = window.atspi.Registry, window.atspi
+    if modifiers:
+        registry.generateKeyboardEvent(modifiers, None, atspi.KEY_LOCKMODIFIERS)
+    registry.generateKeyboardEvent(keysym, None, atspi.KEY_SYM)
+    if modifiers:
+        registry.generateKeyboardEvent(modifiers, None, atspi.KEY_UNLOCKMODIFIERS)
+
+
+def find_count(window):
+    """The find bar's count, "n / N 件", or None while it shows none."""
+    return next((a.name for a in window.descendants() if a.getRole() == window.atspi.ROLE_LABEL
+                 and re.fullmatch(r"\d+ / \d+ 件", a.name)), None)
+
+
+def log_selection(window):
+    text = window.controls["受信ログ"].queryText()
+    return text.getSelection(0) if text.getNSelections() == 1 else None
+
+
+def find_in_log(window, checks):
+    """Ctrl+F in the log, the far end's first line typed and Enter: the count and the match."""
+    atspi = window.atspi
+    log = window.text("受信ログ")
+    occurrences = [m.start() for m in re.finditer(re.escape(FAR_END_LINE), log)]
+    if len(occurrences) < 2:
+        raise Failure(f"the far end's line is {len(occurrences)} times in the log, expected 2 "
+                      f"or more: {log[:200]!r}")
+    click(window, "受信ログ")
+    wait_until("the log to take the focus", lambda: window.has("受信ログ", atspi.STATE_FOCUSED),
+               5)
+    key(window, ord("f"), CONTROL_MASK)
+    pattern = wait_until("the find bar's pattern field", lambda: next(
+        (a for a in window.descendants() if a.name == "検索" and a.getRole() == atspi.ROLE_TEXT
+         and a.getState().contains(atspi.STATE_FOCUSED)), None), 5)
+    pattern.queryEditableText().setTextContents(FAR_END_LINE)
+    key(window, RETURN_KEYSYM)
+    expected = f"1 / {len(occurrences)} 件"
+    wait_until(f"the count {expected!r}", lambda: find_count(window) == expected, 10,
+               seen=lambda: find_count(window))
+    first = (occurrences[0], occurrences[0] + len(FAR_END_LINE))
+    checks.expect(log_selection(window) == first,
+                  f"the log selects {log_selection(window)}, not the first match {first}")
+    key(window, F3_KEYSYM)
+    second = (occurrences[1], occurrences[1] + len(FAR_END_LINE))
+    wait_until("F3 to select the second match", lambda: log_selection(window) == second, 5,
+               seen=lambda: (log_selection(window), find_count(window)))
+    checks.expect(find_count(window) == f"2 / {len(occurrences)} 件",
+                  f"after F3 the find bar counts {find_count(window)!r}")
+
+
 def exit_program(window, checks, session):
     window.press("終了")
     try:
@@ -375,6 +443,7 @@ def run_checks(session, checks):
     switch_tab_and_tick(window)
     start_on_missing_port(window, checks)
     monitor_far_end(window, checks)
+    find_in_log(window, checks)
     exit_program(window, checks, session)
 
 

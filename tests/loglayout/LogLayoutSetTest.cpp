@@ -76,8 +76,9 @@ class LogLayoutSetTest : public ::testing::Test {
 
     // A layout of `mode` made afresh over the whole log.
     std::unique_ptr<LogLayout> Fresh(TLogDisplayMode mode, int columns = kColumns,
-                                     EventTime idleGap = kIdleGap) const {
-        auto layout = MakeModeLayout({&log_, &timeline_, idleGap}, mode, columns);
+                                     EventTime idleGap = kIdleGap,
+                                     TextEncoding encoding = TextEncoding::Cp932) const {
+        auto layout = MakeModeLayout({&log_, &timeline_, idleGap, encoding}, mode, columns);
         layout->Extend();
         return layout;
     }
@@ -102,7 +103,7 @@ void ExpectSameEnd(const LogLayout& layout, const LogLayout& expected) {
         std::vector<std::u16string> rows;
         for (const LogRow& row : of.Rows(first, 4)) {
             std::u16string& text = rows.emplace_back();
-            for (const LogCell& cell : row.cells) text.push_back(cell.text);
+            for (const LogCell& cell : row.cells) AppendUtf16(text, cell.text);
         }
         return rows;
     };
@@ -240,6 +241,79 @@ TEST_F(LogLayoutSetTest, TimelineFollowsNewEvents) {
     set_.SetTimeline(&timeline_, 2 * kMs, kColumns);
     EXPECT_EQ(set_.Shown()->RowCount(), 6u);
     EXPECT_EQ(RowTexts(*set_.Shown()), FreshRows(dmTimeline, kColumns, 2 * kMs));
+}
+
+// UTF-8 text ("温度" and an emoji) with line breaks, which CP932 reads otherwise.
+Bytes Utf8Bytes(std::size_t repeats) {
+    const Bytes text = {'T',  0xE6, 0xB8, 0xA9, 0xE5, 0xBA, 0xA6,
+                        0xF0, 0x9F, 0x98, 0x80, 0x0D, 0x0A};
+    Bytes bytes;
+    for (std::size_t i = 0; i < repeats; ++i) bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+// A new encoding lays out the text mode again, shown or hidden, back and
+// forth; the other modes keep their layouts, the timeline its CP932 text.
+TEST_F(LogLayoutSetTest, NewEncodingLaysOutOnlyTheTextModeAgain) {
+    ReceiveInChunks(Utf8Bytes(40), 7);
+    CatchUpInSlices(LogLayout::kWholeLog);
+    const auto freshText = [&](TextEncoding encoding) {
+        return RowTexts(*Fresh(dmText, kColumns, kIdleGap, encoding));
+    };
+    ASSERT_NE(freshText(TextEncoding::Utf8), freshText(TextEncoding::Cp932));
+    for (const TLogDisplayMode shown : {dmText, dmHex}) {
+        ASSERT_FALSE(set_.SetMode(shown, kColumns));
+        std::array<const LogLayout*, kAllModes.size()> before{};
+        for (const TLogDisplayMode mode : kAllModes) before[mode] = set_.LayoutOf(mode);
+        for (const TextEncoding encoding :
+             {TextEncoding::Utf8, TextEncoding::EucJp, TextEncoding::Cp932, TextEncoding::Utf8}) {
+            SCOPED_TRACE(testing::Message()
+                         << "shown " << shown << ", encoding " << static_cast<int>(encoding));
+            EXPECT_FALSE(set_.SetEncoding(encoding, kColumns));
+            EXPECT_EQ(set_.Encoding(), encoding);
+            EXPECT_EQ(RowTexts(*set_.LayoutOf(dmText)), freshText(encoding));
+            for (const TLogDisplayMode mode : {dmHex, dmCharacter, dmTimeline})
+                EXPECT_EQ(set_.LayoutOf(mode), before[mode]) << mode;
+        }
+        EXPECT_EQ(RowTexts(*set_.LayoutOf(dmTimeline)), FreshRows(dmTimeline));
+        set_.SetEncoding(TextEncoding::Cp932, kColumns);
+    }
+    // The same encoding again changes nothing.
+    const LogLayout* text = set_.LayoutOf(dmText);
+    EXPECT_FALSE(set_.SetEncoding(TextEncoding::Cp932, kColumns));
+    EXPECT_EQ(set_.LayoutOf(dmText), text);
+}
+
+// A big log shown in text mode keeps its old text until the layout in the
+// new encoding has caught up, as for a new width; a resize to the same width
+// meanwhile does not lose the change.
+TEST_F(LogLayoutSetTest, BigLogShownInTextModeTakesANewEncodingInSlices) {
+    ReceiveInChunks(Utf8Bytes(LogLayoutSet::kEagerLayoutBytes / 13 + 1000), 64 * 1024);
+    ASSERT_FALSE(set_.SetMode(dmText, kColumns));
+    const auto cp932 = Fresh(dmText);
+    const auto utf8 = Fresh(dmText, kColumns, kIdleGap, TextEncoding::Utf8);
+    ASSERT_NE(cp932->TextLength(), utf8->TextLength());
+
+    EXPECT_TRUE(set_.SetEncoding(TextEncoding::Utf8, kColumns));
+    EXPECT_FALSE(set_.FitToWidth(kColumns));
+    std::uint64_t calls = 0;
+    for (;;) {
+        ExpectSameEnd(*set_.Shown(), *cp932);
+        const LogLayoutSet::Progress progress = set_.CatchUp(256 * 1024);
+        if (progress.newWidthReady) break;
+        ASSERT_LT(++calls, log_.ByteCount()) << "no progress";
+    }
+    set_.TakeNewWidth();
+    ExpectSameEnd(*set_.Shown(), *utf8);
+
+    // Back, hidden: the text mode takes the encoding when it is shown.
+    ASSERT_FALSE(set_.SetMode(dmHex, kColumns));
+    EXPECT_FALSE(set_.SetEncoding(TextEncoding::Cp932, kColumns));
+    EXPECT_TRUE(set_.SetMode(dmText, kColumns));
+    for (calls = 0; !set_.CatchUp(256 * 1024).newWidthReady; ++calls)
+        ASSERT_LT(calls, log_.ByteCount()) << "no progress";
+    set_.TakeNewWidth();
+    ExpectSameEnd(*set_.Shown(), *cp932);
 }
 
 }  // namespace

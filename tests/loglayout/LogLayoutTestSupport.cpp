@@ -57,11 +57,25 @@ std::string Utf8(const std::u16string& text) {
     return out;
 }
 
+std::u16string Utf16(const std::string& utf8) {
+    std::u16string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<std::uint8_t>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3Fu);
+        AppendUtf16(out, code);
+        i += length;
+    }
+    return out;
+}
+
 std::vector<std::u16string> RowTexts(const LogLayout& layout) {
     std::vector<std::u16string> texts;
     for (const LogRow& row : layout.Rows(0, static_cast<std::size_t>(layout.RowCount()))) {
         std::u16string& text = texts.emplace_back();
-        for (const LogCell& cell : row.cells) text.push_back(cell.text);
+        for (const LogCell& cell : row.cells) AppendUtf16(text, cell.text);
         if (row.trailing > 0) text += u"\r\n";
     }
     return texts;

@@ -27,6 +27,8 @@ void AppendInRandomChunks(ReceiveLog& log, const Bytes& bytes, std::mt19937& ran
 std::string Rendering(const ReceiveLog& log, TLogDisplayMode mode);
 std::u16string Widen(const std::string& ascii);
 std::string Utf8(const std::u16string& text);
+// UTF-16 of well-formed UTF-8 text (surrogate pairs outside the BMP).
+std::u16string Utf16(const std::string& utf8);
 // The text of each row, a line break as "\r\n".
 std::vector<std::u16string> RowTexts(const LogLayout& layout);
 

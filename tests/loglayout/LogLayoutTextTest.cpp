@@ -88,7 +88,7 @@ TEST(TextLayout, ControlsAndUndecodableBytesAreDrawnAsVisibleSigns) {
     const auto layout = MakeLogLayout(log, dmText, 80);
     std::u16string glyphs;
     const auto rows = layout->Rows(0, 1);
-    for (const LogCell& cell : rows.front().cells) glyphs.push_back(cell.glyph);
+    for (const LogCell& cell : rows.front().cells) AppendUtf16(glyphs, cell.glyph);
     EXPECT_EQ(glyphs, u"\u2400\u2409\u240Dx\u2421\uFFFD ");
 }
 

@@ -7,10 +7,14 @@ sends every byte value and a CP932 text; テキストモード; 保存... throug
 save dialog, and the file must hold exactly what was sent; AT\\r\\n typed and
 送信, and the far end must read 41 54 0D 0A; it answers OK\\r\\n 100 ms
 later, and the timeline saved from タイムライン must show the 送信 row and
-then the 受信 row 0.1 s later; COM9's pseudo-terminal goes
-away and a new one takes its place under COM9's link, and the bytes it sends
-must follow the earlier ones in the saved log; 終了 while monitoring asks, はい
-ends the program, and Tarvik.ini holds the 13 settings with CRLF line ends.
+then the 受信 row 0.1 s later; the far end sends a UTF-8 line, UTF-8 is
+chosen in the log's context menu (文字コード), Ctrl+F, the line's first word
+pasted, Enter, Esc, Ctrl+C: the clipboard must hold that word, which only a
+match found in UTF-8 and shown by テキストモード in UTF-8 gives; COM9's
+pseudo-terminal goes away and a new one takes its place under COM9's link,
+and the bytes it sends must follow the earlier ones in the saved log; 終了
+while monitoring asks, はい ends the program, and Tarvik.ini holds the 13
+settings and the chosen encoding with CRLF line ends.
 Takes a screenshot of the monitoring window on the way.
 
 With --startup-runs N it only starts the program N times and prints the
@@ -46,6 +50,9 @@ SENT_TEXT = "日本語のテキスト、ｶﾀｶﾅ、①②\r\n".encode("cp932
 TYPED = "AT\\r\\n"  # the send field's escapes: the far end reads 41 54 0D 0A
 EXPECTED_TYPED = b"AT\r\n"
 AFTER_RETURN = "再接続のあとのテキスト\r\n".encode("cp932")  # sent by the device that came back
+# A device that speaks UTF-8, and the word found in what it sent.
+UTF8_LINE = "温度 25℃\r\n".encode("utf-8")
+UTF8_WORD = "温度"
 SETTINGS = [
     ("Device", "Port", str(PORT)), ("Device", "BaudRate", "12"), ("Device", "Parity", "0"),
     ("Device", "ByteSize", "8"), ("Device", "StopBits", "0"), ("Device", "CTSFlow", "0"),
@@ -64,6 +71,7 @@ TIMELINE_TAB = (537, 14)
 SAVE_BUTTON = (729, 16)
 SEND_FIELD = (491, 547)
 SEND_BUTTON = (262, 575)
+LOG_VIEW = (480, 200)
 # The Windows names of the window's fonts, mapped to the IPA fonts (and
 # Verdana to DejaVu Sans) for every program of the prefix.
 FONT_REPLACEMENTS = {
@@ -372,6 +380,80 @@ def check_timeline(program, far, work):
     return ANSWER
 
 
+def clipboard_text():
+    """The text of the X clipboard, which Wine fills from the Windows one."""
+    import tkinter
+    root = tkinter.Tk()
+    root.withdraw()
+    try:
+        return root.clipboard_get()
+    except tkinter.TclError:
+        return None
+    finally:
+        root.destroy()
+
+
+def clipboard_text_other_than(marker):
+    text = clipboard_text()
+    return text if text != marker else None
+
+
+class ClipboardOwner:
+    """Holds `text` on the X clipboard until closed or another program takes it."""
+
+    def __init__(self, text):
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", "import sys, tkinter\n"
+             "root = tkinter.Tk(); root.withdraw(); root.clipboard_clear()\n"
+             "root.clipboard_append(sys.argv[1]); root.update(); root.mainloop()", text])
+        wait_for(f"{text!r} on the clipboard", lambda: clipboard_text() == text)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def check_utf8_text(program, far):
+    """The far end sends a UTF-8 line; with UTF-8 chosen, its first word
+    pasted into the find bar is found and the log shows it as that word.
+
+    xdotool cannot type it: it types a character outside the keyboard map by
+    remapping a key, which Wine does not reliably see. And the window's texts
+    cannot be read under Wine (see replug): the match is copied from
+    テキストモード to the clipboard instead, which gives the word only when the
+    pattern was encoded and the log decoded in UTF-8. A marker put on the
+    clipboard before the copy tells a copy that did not happen."""
+    step("the far end sends a UTF-8 line; 文字コード > UTF-8; Ctrl+F, the word, Enter")
+    far.send(UTF8_LINE)
+    wait_for("the program to read the UTF-8 line", lambda: far.unread_by_program() == 0)
+    known = program.top_windows()
+    program.click(LOG_VIEW)
+    xdotool("click", "3")
+    wait_for("the log's context menu",
+             lambda: next((w for w in program.top_windows() if w not in known), None))
+    # The last item is 文字コード; its submenu lists CP932, UTF-8, EUC-JP.
+    xdotool("key", "--delay", "100", "Up", "Right", "Down", "Return")
+    wait_for("the context menu to close",
+             lambda: all(w in known for w in program.top_windows()))
+    word = ClipboardOwner(UTF8_WORD)
+    try:
+        xdotool("key", "--delay", "100", "ctrl+f", "ctrl+v", "Return")
+    finally:
+        word.close()
+    marker = ClipboardOwner("-")
+    try:
+        # Esc closes the bar and gives the log the focus, with the match still
+        # selected; Ctrl+C copies it as テキストモード shows it.
+        xdotool("key", "--delay", "100", "Escape", "ctrl+c")
+        copied = wait_for("the clipboard to change", lambda: clipboard_text_other_than("-"),
+                          timeout=10)
+    finally:
+        marker.close()
+    check(copied == UTF8_WORD, f"the match copied from テキストモード reads {UTF8_WORD}",
+          repr(copied))
+    return UTF8_LINE
+
+
 def scenario(exe, work, preload, screenshot):
     far = PseudoTerminal()
     map_com_ports([f"COM{PORT}"], far.device)
@@ -403,8 +485,9 @@ def scenario(exe, work, preload, screenshot):
         received = far_end.join()
         check(received == EXPECTED_TYPED, "the far end reads 41 54 0D 0A", received.hex(" "))
         answer = check_timeline(program, far, work)
+        utf8 = check_utf8_text(program, far)
 
-        far = replug(program, far, work, sent + answer)
+        far = replug(program, far, work, sent + answer + utf8)
 
         step("終了 while monitoring, はい")
         known = program.top_windows()
@@ -433,9 +516,11 @@ def check_settings(ini):
     check(text.endswith(b"\r\n") and b"\n" not in text.replace(b"\r\n", b""),
           "Tarvik.ini has CRLF line ends")
     keys = {line.split(b"=", 1)[0].decode() for line in lines if b"=" in line}
-    expected = {key for _, key, _ in SETTINGS}
-    check(keys == expected, "Tarvik.ini holds the 13 settings", f"{sorted(keys)}")
+    expected = {key for _, key, _ in SETTINGS} | {"Encoding"}
+    check(keys == expected, "Tarvik.ini holds the 13 settings and the encoding",
+          f"{sorted(keys)}")
     check(f"Port={PORT}".encode() in lines, "the port is kept")
+    check(b"[Text]" in lines and b"Encoding=UTF-8" in lines, "the chosen UTF-8 is kept")
 
 
 def measure_startup(exe, work, preload, runs):

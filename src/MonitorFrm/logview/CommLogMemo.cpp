@@ -66,6 +66,21 @@ void CommLogMemo::SetMode(TLogDisplayMode mode) {
     ScrollToEnd();
 }
 
+// A small log, or one hidden in another mode, takes the encoding at once; a
+// big one shown in text mode keeps its old text until the new layout caught
+// up (ShowNewWidth).
+void CommLogMemo::SetEncoding(TextEncoding encoding) {
+    if (!Shown()) {
+        layouts_.SetEncoding(encoding, Columns());
+        return;
+    }
+    const LogLayout* before = Shown();
+    const BytePlace place = CurrentBytePlace();
+    if (layouts_.SetEncoding(encoding, Columns())) QueueCatchUp();
+    if (Shown() != before) RestoreBytePlace(place);
+    viewport()->update();
+}
+
 void CommLogMemo::LogAppended() {
     if (!Shown()) return;
     // In text mode a lead byte or CR that ended the previous chunk may become
@@ -105,12 +120,12 @@ void CommLogMemo::CatchUpLayouts() {
     if (!progress.caughtUp) QueueCatchUp();
 }
 
-// The shown mode's layout for the new width has caught up and takes the old
-// one's place; the view keeps its place in the text.
+// The shown mode's layout for the new width or encoding has caught up and
+// takes the old one's place; the view keeps its place in the log.
 void CommLogMemo::ShowNewWidth() {
-    const ScrollPlace place = CurrentPlace();
+    const BytePlace place = CurrentBytePlace();
     layouts_.TakeNewWidth();
-    RestorePlace(place);
+    RestoreBytePlace(place);
     viewport()->update();
 }
 
@@ -137,6 +152,18 @@ void CommLogMemo::RestorePlace(const ScrollPlace& place) {
     UpdateScrollBar();
     verticalScrollBar()->setValue(place.atEnd ? verticalScrollBar()->maximum()
                                               : ClampToInt(Shown()->RowOf(place.topOffset)));
+}
+
+CommLogMemo::BytePlace CommLogMemo::CurrentBytePlace() const {
+    const ScrollPlace place = CurrentPlace();
+    const std::uint64_t bytes = layouts_.LogByteCount();
+    return {place.atEnd, ByteAtOffset(*Shown(), place.topOffset, bytes),
+            ByteAtOffset(*Shown(), anchor_, bytes), ByteAtOffset(*Shown(), caret_, bytes)};
+}
+
+void CommLogMemo::RestoreBytePlace(const BytePlace& place) {
+    MoveCaret(Shown()->OffsetOfByte(place.anchorByte), Shown()->OffsetOfByte(place.caretByte));
+    RestorePlace({place.atEnd, Shown()->OffsetOfByte(place.topByte)});
 }
 
 void CommLogMemo::ScrollToEnd() {

@@ -19,6 +19,7 @@
 #include "logformat/TimelineLog.h"
 #include "loglayout/LogLayout.h"
 #include "loglayout/LogLayoutSet.h"
+#include "platform/codepage/TextEncoding.h"
 
 namespace tarvik {
 
@@ -40,6 +41,10 @@ class CommLogMemo : public QAbstractScrollArea {
     // Renders the whole log again in `mode`; the caret goes to the end.
     void SetMode(TLogDisplayMode mode);
     TLogDisplayMode Mode() const { return layouts_.Mode(); }
+    // How the text mode decodes the log; the view keeps the reader's place
+    // (the same bytes at the top, caret and selection on the same bytes).
+    void SetEncoding(TextEncoding encoding);
+    TextEncoding Encoding() const { return layouts_.Encoding(); }
     // The log gained entries at its end: the caret moves to the new end, any
     // selection is dropped and the view scrolls to the end.
     void LogAppended();
@@ -52,8 +57,8 @@ class CommLogMemo : public QAbstractScrollArea {
     void copy();
     void selectAll();
 
-    // The text as characters (text mode decoded from CP932), for the
-    // accessibility interface; offsets as in LogLayout.
+    // The text as characters (text mode decoded in the chosen encoding), for
+    // the accessibility interface; offsets as in LogLayout.
     std::uint64_t TextLength() const;
     QString TextRange(std::uint64_t from, std::uint64_t to) const;
     std::uint64_t CaretPosition() const { return caret_; }
@@ -98,6 +103,16 @@ class CommLogMemo : public QAbstractScrollArea {
     };
     ScrollPlace CurrentPlace() const;
     void RestorePlace(const ScrollPlace& place);
+    // The place as log bytes, which stays right when the text of the log
+    // changes (a new encoding), not only its rows.
+    struct BytePlace {
+        bool atEnd;
+        std::uint64_t topByte;  // the first byte of the first row in sight
+        std::uint64_t anchorByte;
+        std::uint64_t caretByte;
+    };
+    BytePlace CurrentBytePlace() const;
+    void RestoreBytePlace(const BytePlace& place);
     // The size of a cell, from the row painter's font.
     int ColumnWidth() const;
     int RowHeight() const;

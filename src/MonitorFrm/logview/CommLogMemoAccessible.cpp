@@ -48,6 +48,22 @@ std::pair<int, int> ParagraphItem(const QString& text, int at) {
     return {static_cast<int>(before + 1), static_cast<int>(after < 0 ? text.size() : after + 1)};
 }
 
+// The text's offsets count characters, a surrogate pair as one: the position
+// in `text` of the character `characters` on, and back.
+int Utf16Position(const QString& text, int characters) {
+    int position = 0;
+    for (; characters > 0 && position < text.size(); --characters)
+        position += text.at(position).isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
+    return position;
+}
+
+int CharactersBefore(const QString& text, int position) {
+    int characters = 0;
+    for (int i = 0; i < position && i < text.size(); ++characters)
+        i += text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    return characters;
+}
+
 }  // namespace
 
 void InstallCommLogMemoAccessible() {
@@ -144,14 +160,15 @@ QString CommLogMemoAccessible::textAtOffset(int offset, QAccessible::TextBoundar
     } else {
         const int from = std::max(0, offset - kBoundaryReach);
         const QString near = text(from, std::min(count, offset + kBoundaryReach));
+        const int at = Utf16Position(near, offset - from);
         const auto [start, end] = boundaryType == QAccessible::ParagraphBoundary
-                                      ? ParagraphItem(near, offset - from)
+                                      ? ParagraphItem(near, at)
                                       : FinderItem(boundaryType == QAccessible::WordBoundary
                                                        ? QTextBoundaryFinder::Word
                                                        : QTextBoundaryFinder::Sentence,
-                                                   near, offset - from);
-        *startOffset = from + start;
-        *endOffset = from + end;
+                                                   near, at);
+        *startOffset = from + CharactersBefore(near, start);
+        *endOffset = from + CharactersBefore(near, end);
     }
     return text(*startOffset, *endOffset);
 }

@@ -8,17 +8,17 @@ namespace tarvik {
 
 namespace {
 
-constexpr char16_t kControlPictures = u'\u2400';  // the sign of NUL; U+2401.. the other controls
-constexpr char16_t kDeletePicture = u'\u2421';
+constexpr char32_t kControlPictures = U'\u2400';  // the sign of NUL; U+2401.. the other controls
+constexpr char32_t kDeletePicture = U'\u2421';
 
-bool IsControlPicture(char16_t glyph) {
+bool IsControlPicture(char32_t glyph) {
     return glyph >= kControlPictures && glyph <= kDeletePicture;
 }
 
 // The Japanese fonts draw the quotation marks and the grave accent curly or
 // slanted like typeset quotes, which misrepresents the received bytes; these
 // three come from a plain monospace font instead.
-bool NeedsStraightShape(char16_t glyph) {
+bool NeedsStraightShape(char32_t glyph) {
     return glyph == u'"' || glyph == u'\'' || glyph == u'`';
 }
 
@@ -30,6 +30,11 @@ QFont StraightFont(const QFont& logFont) {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
+}
+
+// The glyph as text: a surrogate pair outside the Basic Multilingual Plane.
+QString GlyphText(char32_t glyph) {
+    return QString::fromUcs4(&glyph, 1);
 }
 
 }  // namespace
@@ -56,16 +61,16 @@ bool LogRowPainter::FitsCell(const LogCell& cell) const {
 }
 
 const LogRowPainter::Glyph& LogRowPainter::GlyphOf(const LogCell& cell) const {
-    const auto key = static_cast<std::uint32_t>(cell.glyph) | (std::uint32_t{cell.width} << 16);
+    const auto key = static_cast<std::uint32_t>(cell.glyph) | (std::uint32_t{cell.width} << 24);
     auto [it, added] = glyphs_.try_emplace(key);
     if (added) {
         const bool straight = NeedsStraightShape(cell.glyph);
         const QFont glyphFont = straight ? StraightFont(font_) : font_;
         const QFontMetrics metrics(glyphFont);
-        const int advance = metrics.horizontalAdvance(QChar(cell.glyph));
+        const int advance = metrics.horizontalAdvance(GlyphText(cell.glyph));
         it->second.fitsCell = !straight && advance == cell.width * columnWidth_;
         if (!it->second.fitsCell) {
-            it->second.alone.setText(QString(QChar(cell.glyph)));
+            it->second.alone.setText(GlyphText(cell.glyph));
             it->second.alone.setTextFormat(Qt::PlainText);
             it->second.alone.prepare(QTransform(), glyphFont);
             it->second.rise = ascent_ - metrics.ascent();
@@ -129,13 +134,13 @@ void LogRowPainter::DrawRow(QPainter& painter, const QPalette& palette, const Lo
             const LogCell& cell = row.cells[k];
             if (run.isEmpty()) runX = x(cell.column);
             if (FitsCell(cell)) {
-                run.append(QChar(cell.glyph));
+                run.append(GlyphText(cell.glyph));
                 continue;
             }
-            const LogCell blank{cell.text, cell.width == 2 ? u'\u3000' : u' ', cell.column,
+            const LogCell blank{cell.text, cell.width == 2 ? U'\u3000' : U' ', cell.column,
                                 cell.width};
             if (FitsCell(blank)) {
-                run.append(QChar(blank.glyph));
+                run.append(GlyphText(blank.glyph));
             } else {
                 flush();
             }

@@ -85,5 +85,22 @@ TEST_F(CommLogMemoAccessibleTest, WordsAreFoundAroundAnOffset) {
     EXPECT_EQ(start, 3);
 }
 
+// Offsets count a character outside the BMP once, though its text is a
+// surrogate pair: words after it are found at their offsets.
+TEST_F(CommLogMemoAccessibleTest, WordsAfterASupplementaryCharacterKeepTheirOffsets) {
+    memo_.SetMode(dmText);
+    memo_.SetEncoding(TextEncoding::Utf8);
+    Receive({0xF0, 0x9F, 0x98, 0x80, 0xF0, 0x9F, 0x98, 0x80, ' ', 'O', 'K', ' ', 'N', 'G'});
+    QAccessibleTextInterface* text = TextInterface();
+    EXPECT_EQ(text->characterCount(), 8);
+    int start = 0;
+    int end = 0;
+    EXPECT_EQ(text->textAtOffset(4, QAccessible::WordBoundary, &start, &end), QStringLiteral("OK"));
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::CharBoundary, &start, &end),
+              QStringLiteral("\U0001F600"));
+}
+
 }  // namespace
 }  // namespace tarvik
