@@ -43,6 +43,7 @@ TextChar ShownChar(char32_t code) {
 
 class Cp932Codec final : public TextCodec {
   public:
+    Cp932Codec() : TextCodec(TextEncoding::Cp932) {}
     std::size_t MaxUnitBytes() const override { return 2; }
     FoundUnit UnitAt(std::span<const std::uint8_t> bytes) const override {
         if (!TextUnitNeedsNext(bytes[0])) return {{1, 1, false}, false};
@@ -77,6 +78,7 @@ bool WholeSequence(TextEncoding encoding, std::span<const std::uint8_t> unit) {
 
 class Utf8Codec final : public TextCodec {
   public:
+    Utf8Codec() : TextCodec(TextEncoding::Utf8) {}
     std::size_t MaxUnitBytes() const override { return 4; }
     FoundUnit UnitAt(std::span<const std::uint8_t> bytes) const override {
         return SequenceUnit(TextEncoding::Utf8, bytes, [](std::span<const std::uint8_t> whole) {
@@ -160,6 +162,7 @@ class EucJpTable {
 // katakana after SS2 half width.
 class EucJpCodec final : public TextCodec {
   public:
+    EucJpCodec() : TextCodec(TextEncoding::EucJp) {}
     std::size_t MaxUnitBytes() const override { return 3; }
     FoundUnit UnitAt(std::span<const std::uint8_t> bytes) const override {
         return SequenceUnit(TextEncoding::EucJp, bytes, [](std::span<const std::uint8_t> whole) {
@@ -174,6 +177,15 @@ class EucJpCodec final : public TextCodec {
 };
 
 }  // namespace
+
+// A byte that is a whole sequence by itself, with nothing after it.
+TextCodec::TextCodec(TextEncoding encoding) {
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        alone_[static_cast<std::size_t>(b)] =
+            b != kCR && TextSequenceAt(encoding, std::string_view(&byte, 1)).complete;
+    }
+}
 
 const TextCodec& TextCodecOf(TextEncoding encoding) {
     static const Cp932Codec cp932;

@@ -6,6 +6,7 @@
 // unassigned code) shows as one U+FFFD, so every byte of the log shows up.
 // Characters are looked up in tables built once, never converted one by one.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,12 +30,22 @@ class TextCodec {
     static constexpr std::size_t kMaxUnitBytes = 4;
 
     virtual ~TextCodec() = default;
+    // True when `byte` is a unit of one half-width column by itself, whatever
+    // follows it (ASCII but CR, and bytes that start no sequence): the fast
+    // path of the layout, by table.
+    bool StandsAlone(std::uint8_t byte) const { return alone_[byte]; }
     // The most bytes a unit takes in this encoding.
     virtual std::size_t MaxUnitBytes() const = 0;
     // The unit at the start of `bytes` (not empty).
     virtual FoundUnit UnitAt(std::span<const std::uint8_t> bytes) const = 0;
     // The character of a unit that is not a line break, from its bytes.
     virtual TextChar Decode(std::span<const std::uint8_t> unit) const = 0;
+
+  protected:
+    explicit TextCodec(TextEncoding encoding);
+
+  private:
+    std::array<bool, 256> alone_{};
 };
 
 // The codec of `encoding`, made once.

@@ -4,8 +4,8 @@
 // only what the shown mode has not laid out yet. The shown mode follows the log
 // at once; the others catch up in slices (CatchUp), so that handling a chunk
 // costs only the shown layout and no single slice takes long. A layout for a
-// new width is made the same way while the old one is still shown, where the
-// width change would lay a big log out again.
+// new width or text encoding is made the same way while the old one is still
+// shown, where the change would lay a big log out again.
 
 #include <cstdint>
 #include <memory>
@@ -76,14 +76,15 @@ class LogLayoutSet {
 
     struct Progress {
         bool caughtUp;       // every layout holds the whole log
-        bool newWidthReady;  // the shown mode's layout for a new width has caught up
+        bool newWidthReady;  // the shown mode's layout for a new width or encoding caught up
     };
     // Lays out at most `maxBytes` more in each layout behind the log. A hidden
     // mode's layout for a new width replaces the old one once it has caught
     // up; the shown mode's waits for TakeNewWidth, so that the caller can keep
     // its place in the text across the change.
     Progress CatchUp(std::uint64_t maxBytes);
-    // Shows the shown mode's layout for the new width, once CatchUp reported it ready.
+    // Shows the shown mode's layout for the new width or encoding, once CatchUp
+    // reported it ready.
     void TakeNewWidth();
 
     // The log was emptied: every layout is empty, a width waiting to be taken is.

@@ -9,12 +9,6 @@ LogByteStream::LogByteStream(const ReceiveLog& log, std::uint64_t position)
       position_(std::min<std::uint64_t>(position, log.ByteCount())),
       run_(log.BytesAt(position_)) {}
 
-int LogByteStream::PeekSecond() const {
-    if (run_.bytes.size() > 1) return run_.bytes[1];
-    const auto next = log_->BytesAt(position_ + 1).bytes;
-    return next.empty() ? -1 : next.front();
-}
-
 std::size_t LogByteStream::Peek(std::span<std::uint8_t> out) const {
     std::size_t count = 0;
     for (auto bytes = run_.bytes; count < out.size() && !bytes.empty();) {

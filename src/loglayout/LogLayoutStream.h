@@ -19,8 +19,6 @@ class LogByteStream {
     bool AtEnd() const { return run_.bytes.empty(); }
     // The byte at Position(); only when not AtEnd().
     std::uint8_t Peek() const { return run_.bytes.front(); }
-    // The byte after Peek(), or -1 when the log ends before it.
-    int PeekSecond() const;
     // Copies the bytes from Position() on into `out`, as many as fit and the
     // log holds; how many it copied.
     std::size_t Peek(std::span<std::uint8_t> out) const;

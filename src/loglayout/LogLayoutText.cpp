@@ -128,11 +128,11 @@ std::size_t TextLayout::AppendRun(std::span<const std::uint8_t> run) {
 }
 
 // In CP932 this loop lays out the whole log when the width changes, so it
-// works a row at a time, not a character at a time: apart from line breaks, a character takes
-// as many columns as bytes, so a row of `columns_` columns ends `room` bytes on,
-// or one byte earlier when a double-byte character would cross the edge. The
-// bytes are scanned 64 at a time into masks of where characters and line
-// breaks start.
+// works a row at a time, not a character at a time: apart from line breaks, a
+// character takes as many columns as bytes, so a row of `columns_` columns
+// ends `room` bytes on, or one byte earlier when a double-byte character would
+// cross the edge. The bytes are scanned 64 at a time into masks of where
+// characters and line breaks start.
 std::size_t TextLayout::AppendCp932Run(std::span<const std::uint8_t> run) {
     const std::uint64_t columns = columns_;
     Place at = end_;
@@ -195,15 +195,13 @@ std::size_t TextLayout::AppendCp932Run(std::span<const std::uint8_t> run) {
 }
 
 // The other encodings a unit at a time: a character takes one to four bytes
-// and its columns depend on the character. ASCII other than CR is one
-// half-width character in all of them.
+// and its columns depend on the character.
 std::size_t TextLayout::AppendUnits(std::span<const std::uint8_t> run) {
     Place at = end_;
     std::size_t i = 0;
     while (i < run.size()) {
-        const std::uint8_t byte = run[i];
         TextUnit unit{1, 1, false};
-        if (byte >= 0x80 || byte == 0x0D) {
+        if (!codec_->StandsAlone(run[i])) {
             const FoundUnit found = codec_->UnitAt(run.subspan(i));
             if (found.cut) break;
             unit = found.unit;

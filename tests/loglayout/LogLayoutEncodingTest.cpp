@@ -172,14 +172,8 @@ TEST_P(EncodingRowsTest, LaysOutRows) {
     EXPECT_EQ(Widths(sliced), c.widths);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<EncodingCase>& encodingCase) {
-    std::string name;
-    for (const char* c = encodingCase.param.name; *c; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, EncodingRowsTest, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, EncodingRowsTest, ::testing::ValuesIn(kCases),
+                         ParamCaseName<::testing::TestParamInfo<EncodingCase>>);
 
 // A character cut by the end of what has arrived is one replacement that
 // waits for the rest of its bytes, and wraps as one column would.

@@ -1,5 +1,6 @@
 #include "LogLayoutTestSupport.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "logformat/LogFormat.h"
@@ -69,6 +70,13 @@ std::u16string Utf16(const std::string& utf8) {
         i += length;
     }
     return out;
+}
+
+std::string CaseName(const char* description) {
+    std::string name;
+    for (const char* c = description; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
 
 std::vector<std::u16string> RowTexts(const LogLayout& layout) {

@@ -29,6 +29,13 @@ std::u16string Widen(const std::string& ascii);
 std::string Utf8(const std::u16string& text);
 // UTF-16 of well-formed UTF-8 text (surrogate pairs outside the BMP).
 std::u16string Utf16(const std::string& utf8);
+// A test name from a case's description: what is not a letter or digit as '_'.
+std::string CaseName(const char* description);
+// The name of a parameterized case whose parameter has a `name`.
+template <typename TestParamInfo>
+std::string ParamCaseName(const TestParamInfo& info) {
+    return CaseName(info.param.name);
+}
 // The text of each row, a line break as "\r\n".
 std::vector<std::u16string> RowTexts(const LogLayout& layout);
 

@@ -73,14 +73,8 @@ TEST_P(TextRowsTest, LaysOutRows) {
     EXPECT_EQ(RowTexts(*extended), GetParam().rows);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<RowsCase>& rowsCase) {
-    std::string name;
-    for (const char* c = rowsCase.param.name; *c; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, TextRowsTest, ::testing::ValuesIn(kRowsCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, TextRowsTest, ::testing::ValuesIn(kRowsCases),
+                         ParamCaseName<::testing::TestParamInfo<RowsCase>>);
 
 TEST(TextLayout, ControlsAndUndecodableBytesAreDrawnAsVisibleSigns) {
     ReceiveLog log;

@@ -83,9 +83,9 @@ void CommLogMemo::SetEncoding(TextEncoding encoding) {
 
 void CommLogMemo::LogAppended() {
     if (!Shown()) return;
-    // In text mode a lead byte or CR that ended the previous chunk may become
-    // part of a character with the new bytes: the last character is reported
-    // again, as replaced.
+    // In text mode the bytes of a character or CR LF cut short by the end of
+    // the previous chunk (shown as one character) may be completed by the new
+    // bytes: the last character is reported again, as replaced.
     const std::uint64_t before = Shown()->TextLength();
     const std::uint64_t from = Mode() == dmText && before > 0 ? before - 1 : before;
     const bool tellAssistants = QAccessible::isActive();
