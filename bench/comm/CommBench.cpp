@@ -12,7 +12,6 @@
 // Usage: tarvik_comm_bench [MiB per round (64)] [rounds (5)] [idle seconds (10)]
 
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "platform/comm/SystemError.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "pty/PseudoTerminal.h"
+#include "support/ProcessCpu.h"
 
 namespace {
 
@@ -126,14 +126,6 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::chrono::microseconds ProcessCpuTime() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
-    const auto micros = usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    return std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
-}
-
 // The process's CPU time while the main thread sleeps is the port's I/O
 // thread's: nothing else runs.
 void IdleRound(int seconds, bool hungUp) {
@@ -147,12 +139,11 @@ void IdleRound(int seconds, bool hungUp) {
         pty.CloseMaster();
         if (!wait.hEvent->Wait(10'000)) throw std::runtime_error("the hang-up was not noticed");
     }
-    const auto before = ProcessCpuTime();
+    const double before = tarvik::bench::ProcessCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const auto used = ProcessCpuTime() - before;
+    const double used = tarvik::bench::ProcessCpuSeconds() - before;
     port->CancelIo();
-    std::printf("%s port, %d s: %.1f us CPU\n", hungUp ? "hung-up" : "idle", seconds,
-                std::chrono::duration<double, std::micro>(used).count());
+    std::printf("%s port, %d s: %.1f us CPU\n", hungUp ? "hung-up" : "idle", seconds, used * 1e6);
 }
 
 void ArrivalRound() {

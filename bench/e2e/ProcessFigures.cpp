@@ -1,6 +1,5 @@
 #include "ProcessFigures.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,10 +9,6 @@
 
 namespace tarvik::bench {
 namespace {
-
-double Seconds(const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
 
 std::uint64_t StatusKilobytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
@@ -52,12 +47,6 @@ ThreadCpu ReadThreadStat(const std::filesystem::path& task) {
 }
 
 }  // namespace
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    if (::getrusage(RUSAGE_SELF, &usage) != 0) throw std::runtime_error("getrusage failed");
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
 
 std::uint64_t ResidentBytes() {
     return StatusKilobytes("VmRSS") * 1024;

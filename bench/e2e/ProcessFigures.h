@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace tarvik::bench {
+#include "support/ProcessCpu.h"
 
-// User plus system seconds of every thread of the process, ended ones included.
-double ProcessCpuSeconds();
+namespace tarvik::bench {
 
 // Resident memory now (VmRSS) and at its highest (VmHWM), in bytes.
 std::uint64_t ResidentBytes();

@@ -12,7 +12,6 @@
 //                            [stop rounds, default 40]
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +31,7 @@
 #include "MonitorThread/MonitorThread.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "pty/PseudoTerminal.h"
+#include "support/ProcessCpu.h"
 
 namespace {
 
@@ -78,12 +78,6 @@ std::unique_ptr<TMonitorThread> StartEngine(const PseudoTerminal& pty,
     return engine;
 }
 
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 void ReceiveThroughput(std::size_t mebibytes) {
     const PseudoTerminal pty(SlaveMode::Raw);
     auto window = std::make_shared<CountingWindow>();
@@ -96,7 +90,7 @@ void ReceiveThroughput(std::size_t mebibytes) {
     for (auto& b : block) b = static_cast<std::uint8_t>(random());
 
     const auto start = Clock::now();
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = bench::ProcessCpuSeconds();
     std::size_t written = 0;
     while (written < total) {
         if (written - window->bytes.load() > kUnreadLimit) {
@@ -111,7 +105,7 @@ void ReceiveThroughput(std::size_t mebibytes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double cpu = bench::ProcessCpuSeconds() - cpuStart;
     engine->Terminate();
     engine->WaitFor();
 
@@ -130,9 +124,9 @@ void IdleCpu(int seconds) {
     auto window = std::make_shared<CountingWindow>();
     auto engine = StartEngine(pty, window);
     const std::size_t statusesBefore = window->statuses.load();
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = bench::ProcessCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double cpu = bench::ProcessCpuSeconds() - cpuStart;
     const std::size_t cycles = window->statuses.load() - statusesBefore;
     engine->Terminate();
     engine->WaitFor();

@@ -10,9 +10,6 @@
 //
 // Usage: tarvik_replug_bench [returns, default 20] [seconds per CPU figure, default 60]
 
-#include <pty.h>
-#include <sys/resource.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,12 +18,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "MonitorThread/CommMessages.h"
 #include "MonitorThread/MonitorThread.h"
+#include "pty/PseudoTerminal.h"
+#include "support/ProcessCpu.h"
 
 namespace {
 
@@ -45,27 +46,10 @@ class CountingWindow : public MessageTarget {
     std::atomic<std::size_t> statuses{0};
 };
 
-struct Adapter {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-    Adapter() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        termios raw{};
-        tcgetattr(slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
-        path = name;
-    }
-    ~Adapter() {
-        close(slave);
-        close(master);
-    }
-};
+// A pseudo-terminal plays the adapter.
+std::unique_ptr<PseudoTerminal> PlugIn() {
+    return std::make_unique<PseudoTerminal>(SlaveMode::Raw);
+}
 
 void Link(const fs::path& folder, const std::string& device) {
     const fs::path fresh = folder / "dosdevices" / "com7.new";
@@ -85,18 +69,11 @@ void WaitUntil(Done done) {
     }
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The process's CPU time over `seconds` of this thread sleeping, per minute.
 double CpuPerMinute(int seconds) {
-    const double before = CpuSeconds();
+    const double before = bench::ProcessCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    return (CpuSeconds() - before) * 60.0 / seconds;
+    return (bench::ProcessCpuSeconds() - before) * 60.0 / seconds;
 }
 
 }  // namespace
@@ -107,8 +84,8 @@ int main(int argc, char** argv) {
     const fs::path folder =
         fs::temp_directory_path() / ("tarvik-replug-bench-" + std::to_string(getpid()));
     fs::create_directories(folder / "dosdevices");
-    auto adapter = std::make_unique<Adapter>();
-    Link(folder, adapter->path);
+    auto adapter = PlugIn();
+    Link(folder, adapter->SlavePath());
 
     auto window = std::make_shared<CountingWindow>();
     constexpr LineSettings kSettings{9600, 0, 8, 0, 0, 0, 1, 1};
@@ -121,13 +98,13 @@ int main(int argc, char** argv) {
         // A few cycles without the device, as a real replug takes.
         const std::size_t statuses = window->statuses.load();
         WaitUntil([&] { return window->statuses.load() >= statuses + 3; });
-        adapter = std::make_unique<Adapter>();
+        adapter = PlugIn();
         const std::size_t before = window->bytes.load();
         const auto back = Clock::now();
-        Link(folder, adapter->path);
-        const char byte = 'x';
+        Link(folder, adapter->SlavePath());
+        const std::uint8_t byte = 'x';
         while (window->bytes.load() == before) {
-            if (write(adapter->master, &byte, 1) != 1) break;
+            adapter->Send(std::span(&byte, 1));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - back).count());

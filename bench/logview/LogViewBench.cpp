@@ -14,8 +14,9 @@ namespace {
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // Appending one chunk to a log that already holds state.range(0) MiB, in hex
-// mode: the model, the layout, the caret and the scroll bar.
-void AppendChunk(benchmark::State& state) {
+// mode: the model, the layout, the caret and the scroll bar; with `repaint`,
+// also the repaint that follows it in the window.
+void Append(benchmark::State& state, bool repaint) {
     ReceiveLog log;
     const auto view = MakeView(log);
     Receive(log, view.get(), static_cast<std::size_t>(state.range(0)) * kMiB);
@@ -23,29 +24,25 @@ void AppendChunk(benchmark::State& state) {
     for (auto _ : state) {
         log.Append(chunk);
         view->LogAppended();
+        if (repaint) view->viewport()->repaint();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kChunkSize));
 }
-BENCHMARK(AppendChunk)->Arg(1)->Arg(10)->Arg(100)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-// The same with the repaint that follows it in the window.
-void AppendChunkAndRepaint(benchmark::State& state) {
-    ReceiveLog log;
-    const auto view = MakeView(log);
-    Receive(log, view.get(), static_cast<std::size_t>(state.range(0)) * kMiB);
-    const auto chunk = RandomChunk(99);
-    for (auto _ : state) {
-        log.Append(chunk);
-        view->LogAppended();
-        view->viewport()->repaint();
-    }
+// The log sizes and rounds of both append figures.
+void AppendRounds(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(1)->Arg(10)->Arg(100)->Iterations(200)->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(AppendChunkAndRepaint)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
-    ->Iterations(200)
-    ->Unit(benchmark::kMicrosecond);
+
+void AppendChunk(benchmark::State& state) {
+    Append(state, false);
+}
+BENCHMARK(AppendChunk)->Apply(AppendRounds);
+
+void AppendChunkAndRepaint(benchmark::State& state) {
+    Append(state, true);
+}
+BENCHMARK(AppendChunkAndRepaint)->Apply(AppendRounds);
 
 // 100 MiB logs shared by the mode switch and paint benchmarks: random bytes,
 // and CP932 text.
@@ -83,36 +80,36 @@ void Switch(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to, b
     }
 }
 
-void SwitchMode(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to) {
-    Switch(state, from, to, false, false);
-}
-BENCHMARK_CAPTURE(SwitchMode, hex_to_character_100MiB, dmHex, dmCharacter)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwitchMode, character_to_text_100MiB, dmCharacter, dmText)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwitchMode, text_to_hex_100MiB, dmText, dmHex)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+struct ModeSwitch {
+    const char* name;
+    TLogDisplayMode from;
+    TLogDisplayMode to;
+    bool resize;
+    bool text;
+};
 
-void SwitchModeAfterResize(benchmark::State& state, TLogDisplayMode from, TLogDisplayMode to,
-                           bool text = false) {
-    Switch(state, from, to, true, text);
+const ModeSwitch kModeSwitches[] = {
+    {"SwitchMode/hex_to_character_100MiB", dmHex, dmCharacter, false, false},
+    {"SwitchMode/character_to_text_100MiB", dmCharacter, dmText, false, false},
+    {"SwitchMode/text_to_hex_100MiB", dmText, dmHex, false, false},
+    {"SwitchModeAfterResize/hex_to_character_100MiB", dmHex, dmCharacter, true, false},
+    {"SwitchModeAfterResize/character_to_text_100MiB", dmCharacter, dmText, true, false},
+    {"SwitchModeAfterResize/text_to_hex_100MiB", dmText, dmHex, true, false},
+    {"SwitchModeAfterResize/character_to_text_100MiB_of_text", dmCharacter, dmText, true, true},
+};
+
+// Each switch runs five times: a switch of a 100 MiB log takes long.
+void RegisterModeSwitches() {
+    for (const ModeSwitch& change : kModeSwitches) {
+        benchmark::RegisterBenchmark(change.name,
+                                     [change](benchmark::State& state) {
+                                         Switch(state, change.from, change.to, change.resize,
+                                                change.text);
+                                     })
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+    }
 }
-BENCHMARK_CAPTURE(SwitchModeAfterResize, hex_to_character_100MiB, dmHex, dmCharacter)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwitchModeAfterResize, character_to_text_100MiB, dmCharacter, dmText)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwitchModeAfterResize, text_to_hex_100MiB, dmText, dmHex)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SwitchModeAfterResize, character_to_text_100MiB_of_text, dmCharacter, dmText,
-                  true)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
 
 // One paint of the visible rows into an image, at the end of the log and in
 // its middle.
@@ -134,6 +131,7 @@ BENCHMARK_CAPTURE(Paint, text_middle_of_text, dmText, true, true)->Unit(benchmar
 
 int main(int argc, char** argv) {
     const auto app = tarvik::bench::MakeApplication(argc, argv);
+    tarvik::bench::RegisterModeSwitches();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,7 +11,6 @@
 // Usage: tarvik_run_bench [latency rounds (100)] [soak steps (10000)]
 
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "pty/PseudoTerminal.h"
 #include "run/Runner.h"
 #include "run/SequenceParser.h"
+#include "support/ProcessCpu.h"
 
 namespace {
 
@@ -59,13 +59,6 @@ RunnerOptions Options(const Pty& pty) {
         return comm::posix::OpenTtyPort(path);
     };
     return options;
-}
-
-double Cpu() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void Latency(int rounds) {
@@ -126,11 +119,11 @@ void Soak(int steps) {
     std::size_t received = 0;
     RunnerOptions options = Options(pty);
     options.received = [&](std::span<const std::uint8_t> bytes) { received += bytes.size(); };
-    const double cpuBefore = Cpu();
+    const double cpuBefore = bench::ProcessCpuSeconds();
     const auto began = Clock::now();
     const RunResult result = RunSequence(sequence, options);
     const double wall = std::chrono::duration<double>(Clock::now() - began).count();
-    const double cpu = Cpu() - cpuBefore;
+    const double cpu = bench::ProcessCpuSeconds() - cpuBefore;
     done = true;
     echo.join();
     const std::size_t sent = static_cast<std::size_t>(pairs) * 64;

@@ -24,10 +24,6 @@
 namespace tarvik::test {
 namespace {
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 // The items a list of the settings group shows, from the table it is made of.
 template <std::size_t N>
 QStringList Items(const LineSettingTable<N>& table) {
@@ -332,12 +328,11 @@ TEST_F(ControlTreeTest, PortLabelFollowsALinkMadeOrRemovedMeanwhile) {
     form_->PortEdit->SetValue(6);
     ASSERT_EQ(form_->PortDeviceLabel->accessibleName(), U("COM6: デバイスなし"));
     std::filesystem::create_symlink("/dev/zero", links / "com6");
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return form_->PortDeviceLabel->accessibleName() == "COM6 = /dev/zero"; }, 30000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return form_->PortDeviceLabel->accessibleName() == "COM6 = /dev/zero"; }));
     std::filesystem::remove(links / "com6");
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return form_->PortDeviceLabel->accessibleName() == U("COM6: デバイスなし"); },
-        30000));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return form_->PortDeviceLabel->accessibleName() == U("COM6: デバイスなし"); }));
 }
 
 TEST_F(ControlTreeTest, PortLabelHintSaysWhereTheSettingsAndTheLinkLive) {

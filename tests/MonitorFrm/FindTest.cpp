@@ -20,10 +20,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 class FindTest : public FormTest {
   protected:
     void SetUp() override { Show(); }
@@ -49,6 +45,9 @@ class FindTest : public FormTest {
 };
 
 TEST_F(FindTest, APatternIsCountedAndEachMatchChosenInTurn) {
+    // Both chunks arrive at one moment, so that the timeline shows them on
+    // one row however long the machine takes between them.
+    line_->SetTime(1'000'000);
     Start();
     Receive("OK\r\nN");
     Receive("G\r\nng\r\nNG");

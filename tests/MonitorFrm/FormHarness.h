@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
@@ -17,6 +18,11 @@
 #include "platform/comm/sim/SimulatedLine.h"
 
 namespace tarvik::test {
+
+// A text of the test's UTF-8 source as the window shows it.
+inline QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Spins the window thread's loop until `done` holds; false once the
 // patience limit has passed.

@@ -18,10 +18,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 Bytes AllByteValues() {
     Bytes bytes(256);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);

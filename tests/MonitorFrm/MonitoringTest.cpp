@@ -17,10 +17,6 @@
 namespace tarvik::test {
 namespace {
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 class MonitoringTest : public FormTest {
   protected:
     void SetUp() override { Show(); }

@@ -1,12 +1,12 @@
 // A repeated send with the real engine and its own pause on a
-// pseudo-terminal: how many writes reach the far end in a given time, and
-// that none arrives once monitoring has stopped.
+// pseudo-terminal: the writes posted reach the far end, no sooner than one
+// per interval, and none arrives once monitoring has stopped. How many
+// writes a given time gives is a figure of bench/window/RepeatSendBench.
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <algorithm>
 #include <chrono>
 
@@ -77,9 +77,10 @@ std::size_t Occurrences(const Bytes& bytes, const Bytes& text) {
     return count;
 }
 
-// M1 every 50 ms for 2 s: 40 writes (the first at once), give or take two
-// for the timer's and the scheduler's jitter on a loaded machine.
-TEST_F(RepeatSendPtyTest, MemoryOneEveryFiftyMillisecondsForTwoSecondsAndNothingAfterStop) {
+// M1 every 50 ms until 40 writes are posted (the first at once). The
+// window's timer never fires early, so however loaded the machine, no more
+// than one write per 50 ms has been posted since the start.
+TEST_F(RepeatSendPtyTest, MemoryOneEveryFiftyMillisecondsFortyTimesAndNothingAfterStop) {
     ShowOnPty();
     form_->SendDataEdit->setText("AT\\r");
     form_->AddMemoryButton1->click();
@@ -90,12 +91,13 @@ TEST_F(RepeatSendPtyTest, MemoryOneEveryFiftyMillisecondsForTwoSecondsAndNothing
     clock.start();
     form_->MemoryButton1->actions().front()->trigger();
     ASSERT_TRUE(form_->Repeater().Repeating());
-    // The measured span itself: two seconds of the window's own loop.
-    QTest::qWait(static_cast<int>(std::max<qint64>(0, 2000 - clock.elapsed())));
+    ASSERT_TRUE(WaitUntil([&] { return form_->Repeater().Sent() >= 40; }));
     StopMonitoring();
+    const qint64 elapsed = clock.elapsed();
     EXPECT_FALSE(form_->Repeater().Repeating());
     EXPECT_FALSE(form_->MemoryButton1->isChecked());
     const int posted = form_->Repeater().Sent();
+    EXPECT_LE(posted, 1 + elapsed / 50) << "posted within " << elapsed << " ms";
 
     // Monitoring again: the marker is the next byte after every repeated
     // write that reached the line, and the repeat did not come back.
@@ -109,8 +111,6 @@ TEST_F(RepeatSendPtyTest, MemoryOneEveryFiftyMillisecondsForTwoSecondsAndNothing
     // A write posted just before the stop may be released unsent.
     EXPECT_GE(static_cast<int>(writes), posted - 1);
     EXPECT_LE(static_cast<int>(writes), posted);
-    EXPECT_GE(writes, 38u);
-    EXPECT_LE(writes, 42u);
     RecordProperty("writes", static_cast<int>(writes));
     EXPECT_EQ(ReadThroughMarker('Y'), Bytes{'Y'});
 }

@@ -19,10 +19,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using comm::sim::Call;
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 Bytes B(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }

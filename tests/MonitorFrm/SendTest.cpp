@@ -14,10 +14,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using comm::sim::Call;
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 class SendTest : public FormTest {
   protected:
     void SetUp() override { Show(); }

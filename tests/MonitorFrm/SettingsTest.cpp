@@ -16,10 +16,6 @@
 namespace tarvik::test {
 namespace {
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 using SettingsTest = FormTest;
 
 TEST_F(SettingsTest, FirstStartShowsTheDefaults) {

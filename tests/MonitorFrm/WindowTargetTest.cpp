@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "MonitorFrm/WindowTarget.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik::test {
 namespace {
@@ -34,12 +35,8 @@ class WindowTargetTest : public ::testing::Test {
     // A send waiting for the window thread has queued a call that holds the
     // link: one reference more than this fixture's and the target's.
     bool WaitUntilASendIsQueued() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (link_.use_count() < 3) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::yield();
-        }
-        return true;
+        return testsupport::WaitUntil([&] { return link_.use_count() >= 3; },
+                                      [] { std::this_thread::yield(); });
     }
 
     QObject context_;
@@ -58,7 +55,7 @@ TEST_F(WindowTargetTest, ASendFromAnotherThreadRunsTheHandlerOnTheWindowThreadAn
     ASSERT_TRUE(WaitUntilASendIsQueued());
     EXPECT_FALSE(returned);
     EXPECT_TRUE(receiver_.received.empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, testsupport::kPatienceMs));
     engine.join();
     ASSERT_EQ(receiver_.received.size(), 1u);
     EXPECT_EQ(receiver_.received[0].Msg, 0x8003u);
@@ -93,7 +90,7 @@ TEST_F(WindowTargetTest, ASendToAWindowThatIsGoneReturnsAtOnce) {
     TWindowTarget target(link_, 1);
     link_->Detach();
     auto answer = std::async(std::launch::async, [&] { return target.SendMessageA(0x8003, 0, 0); });
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(answer.wait_for(testsupport::kPatience), std::future_status::ready);
     EXPECT_EQ(answer.get(), 0);
     EXPECT_TRUE(receiver_.received.empty());
 }
@@ -105,7 +102,7 @@ TEST_F(WindowTargetTest, ASendWaitingWhenTheWindowLetsGoIsReleasedUnhandled) {
     // The window lets go without running its loop again, as it does before
     // it waits for its engines.
     link_->Detach();
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(answer.wait_for(testsupport::kPatience), std::future_status::ready);
     EXPECT_EQ(answer.get(), 0);
     // The queued call, run later, hands nothing to the receiver.
     QCoreApplication::processEvents();

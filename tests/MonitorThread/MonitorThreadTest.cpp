@@ -2,6 +2,7 @@
 
 #include <future>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -75,7 +76,20 @@ TEST_F(EngineTest, APortThatCannotBeOpenedIsReportedThenAbortedAndNothingElse) {
     EXPECT_FALSE(PostThreadMessageA(id, WM_COMM_COMMAND, COMM_CMD_ESCAPE, comm::SETRTS));
 }
 
-TEST_F(EngineTest, StartingAgainWhileTheOldEngineHoldsThePortFailsToOpen) {
+// A second engine started while the first still holds the port: without
+// claims it fails at once, with claims once their bound has passed; either
+// way as a port that cannot be opened, and the first engine's window hears
+// nothing of it.
+struct HeldPortCase {
+    const char* name;
+    std::optional<std::chrono::milliseconds> claimBound;
+};
+
+class EngineOnAHeldPortTest : public EngineTest,
+                              public ::testing::WithParamInterface<HeldPortCase> {};
+
+TEST_P(EngineOnAHeldPortTest, FailsToOpen) {
+    if (GetParam().claimBound) claims = std::make_shared<PortClaims>(*GetParam().claimBound);
     StartCycling();
     auto second = std::make_shared<RecordingWindow>();
     TMonitorThread again(false, 3, settings, second, Environment());
@@ -87,6 +101,12 @@ TEST_F(EngineTest, StartingAgainWhileTheOldEngineHoldsThePortFailsToOpen) {
     EXPECT_EQ(reports[1].message, WM_COMM_ABORTED);
     EXPECT_TRUE(window->Reports().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(StartingAgain, EngineOnAHeldPortTest,
+                         ::testing::Values(HeldPortCase{"WithoutClaims", std::nullopt},
+                                           HeldPortCase{"WithClaimsPastTheirBound",
+                                                        std::chrono::milliseconds(1)}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct SetupFailure {
     const char* name;
@@ -763,19 +783,6 @@ TEST_F(EngineTest, WithClaimsASecondEngineOpensThePortOnceTheFirstHasClosedIt) {
     EXPECT_TRUE(reports[0].status.has_value());
     for (const auto& report : reports) EXPECT_NE(report.message, WM_COMM_ABORTED);
     EXPECT_EQ(openedNames, (std::vector<std::string>{"COM3", "COM3"}));
-}
-
-TEST_F(EngineTest, WithClaimsAPortStillHeldAfterTheBoundFailsToOpenAsWithout) {
-    claims = std::make_shared<PortClaims>(std::chrono::milliseconds(1));
-    StartCycling();
-    auto second = std::make_shared<RecordingWindow>();
-    TMonitorThread again(false, 3, settings, second, Environment());
-    again.WaitFor();
-
-    const auto reports = second->Reports();
-    ASSERT_EQ(reports.size(), 2u);
-    ExpectStatusText(reports[0], WithReason(kOpenFailed, "Access is denied."));
-    EXPECT_EQ(reports[1].message, WM_COMM_ABORTED);
 }
 
 TEST_F(EngineTest, ClaimsOnDifferentPortsDoNotWaitForEachOther) {

@@ -3,10 +3,8 @@
 // adapter; its far end closes, and a new one appears under the same link.
 // Also two copies handing a port over: one stops, the other starts at once.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,14 +12,14 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MonitorThread/CommMessages.h"
 #include "MonitorThread/MonitorThread.h"
 #include "ReportingWindow.h"
 #include "pty/PseudoTerminal.h"
+#include "support/Spawn.h"
 #include "support/WaitUntil.h"
-
-extern char** environ;
 
 namespace tarvik {
 namespace {
@@ -37,10 +35,7 @@ class Adapter {
     fs::path Path() const { return pty_->SlavePath(); }
     // Another program gets neither end: holding the master would make it
     // the far end of the line rather than another user of this end.
-    void KeepFrom(posix_spawn_file_actions_t& actions) const {
-        posix_spawn_file_actions_addclose(&actions, pty_->Master());
-        posix_spawn_file_actions_addclose(&actions, pty_->Slave());
-    }
+    std::vector<int> Descriptors() const { return {pty_->Master(), pty_->Slave()}; }
     void Send(const std::string& text) const {
         pty_->Send(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
@@ -124,16 +119,9 @@ TEST_F(ReplugTest, AnotherProgramOnTheDeviceIsNamedUntilItHasGone) {
     auto engine = Start(window);
     ASSERT_TRUE(window->WaitForCycling());
 
-    std::string program = "cat";
-    std::string path = adapter.Path().string();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    adapter.KeepFrom(actions);
-    pid_t cat = -1;
-    ASSERT_EQ(posix_spawnp(&cat, "cat", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const std::string path = adapter.Path().string();
+    const pid_t cat = testsupport::Spawn({"cat", path}, "/dev/null", adapter.Descriptors());
+    ASSERT_GT(cat, 0);
     const bool named =
         window->WaitForText(path + "は cat (PID " + std::to_string(cat) +
                             ") も開いています。受信データが失われる可能性があります");

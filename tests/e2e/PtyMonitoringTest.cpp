@@ -1,9 +1,7 @@
 // The window with the real engine on a pseudo-terminal: received bytes in
 // all three renderings, sending, a port with nothing behind it, and saving.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +13,6 @@
 #include <QTabBar>
 #include <clocale>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "FormHarness.h"
 #include "LinkedPseudoTerminal.h"
@@ -27,17 +23,13 @@
 #include "logformat/LogFormat.h"
 #include "platform/comm/CommPort.h"
 #include "platform/comm/posix/DeviceHolders.h"
-
-extern char** environ;
+#include "support/Spawn.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 class PtyMonitoringTest : public FormTest {
   protected:
@@ -123,10 +115,8 @@ TEST_F(PtyMonitoringTest, ChunksAfterStopAreDroppedAndTheSavedTextIsTheReceivedB
     const QString file = folder_.filePath("text.txt");
     dialogs_->saveFiles = {file};
     form_->SaveButton->click();
-    std::ifstream in(file.toStdString(), std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_EQ(content.str(), std::string(received.begin(), received.end()));
+    EXPECT_EQ(testsupport::ReadWholeFile(file.toStdString()),
+              std::string(received.begin(), received.end()));
 }
 
 TEST_F(PtyMonitoringTest, ClosingWhileMonitoringReturnsWithThePortFreeForAnotherProgram) {
@@ -165,7 +155,7 @@ TEST_F(PtyMonitoringTest, AMegabyteTextInTheSendLineArrivesWhole) {
         QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     ASSERT_EQ(form_->SendDataEdit->text().size(), static_cast<qsizetype>(text.size()));
     form_->SendButton->click();
-    const Bytes arrived = line_end_.Read(text.size(), std::chrono::seconds(30));
+    const Bytes arrived = line_end_.Read(text.size(), testsupport::kPatience);
     EXPECT_EQ(arrived.size(), text.size());
     EXPECT_TRUE(std::equal(arrived.begin(), arrived.end(), text.begin()));
 }
@@ -232,15 +222,9 @@ TEST_F(PtyStatusText, ARefusedSettingGivesItsReason) {
 }
 
 TEST_F(PtyStatusText, ABusyDeviceNamesTheProgramThatHoldsIt) {
-    std::string program = "cat";
-    std::string path = line_end_.SlavePath();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t cat = -1;
-    ASSERT_EQ(posix_spawnp(&cat, "cat", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const std::string path = line_end_.SlavePath();
+    const pid_t cat = testsupport::Spawn({"cat", path}, "/dev/null");
+    ASSERT_GT(cat, 0);
     ASSERT_TRUE(WaitUntil([&] { return comm::posix::FindProcessHolding(path).has_value(); }));
 
     StartOn(line_end_.Port());

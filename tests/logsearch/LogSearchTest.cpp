@@ -16,6 +16,7 @@
 #include "logsearch/LogSearch.h"
 #include "logsearch/MatchIndex.h"
 #include "logsearch/SearchPattern.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik {
 namespace {
@@ -51,7 +52,7 @@ class Reports {
 
     SearchUpdate WaitForSearched(std::uint64_t bytes) {
         std::unique_lock lock(mutex_);
-        const bool arrived = changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+        const bool arrived = changed_.wait_for(lock, testsupport::kPatience, [&] {
             return !updates_.empty() && updates_.back().Done() && updates_.back().searched == bytes;
         });
         if (!arrived) throw std::runtime_error("no report of " + std::to_string(bytes) + " bytes");

@@ -17,6 +17,7 @@ import subprocess
 import sys
 import threading
 
+from pseudo_terminal import PseudoTerminal
 from wine_ports import map_com_ports
 
 
@@ -47,10 +48,10 @@ def answer(master, stop):
 def main():
     preload = sys.argv[1]
     command = sys.argv[sys.argv.index("--") + 1:]
-    master, slave = os.openpty()  # the slave stays open here, so the master never sees a hang-up
-    map_com_ports(["COM9"], os.ttyname(slave))
+    line = PseudoTerminal()
+    map_com_ports(["COM9"], line.device)
     stop = threading.Event()
-    modem = threading.Thread(target=answer, args=(master, stop), daemon=True)
+    modem = threading.Thread(target=answer, args=(line.master, stop), daemon=True)
     modem.start()
     environment = dict(os.environ, LD_PRELOAD=preload)
     result = subprocess.run(command, env=environment, check=False)

@@ -29,6 +29,7 @@ queues and modes, a process), with a time limit.
 """
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -534,16 +535,26 @@ def measure_startup(exe, work, preload, runs):
           f"; median {statistics.median(times):.2f}")
 
 
-def measure_reconnect(exe, work, preload, runs):
-    """While monitoring, COM9's device is replaced `runs` times; each time the
-    new device sends one byte as soon as Tarvik.exe has it open and set up.
-    Prints the times from the link's change to that byte read by Tarvik.exe."""
+@contextlib.contextmanager
+def monitoring_com9(exe, work, preload):
+    """A fresh Tarvik.exe monitoring COM9, the device of a new pseudo-terminal,
+    which it yields; Tarvik.exe is killed at the end."""
     far = PseudoTerminal()
     map_com_ports([f"COM{PORT}"], far.device)
     program = Program(install_program(exe, work) / "Tarvik.exe", preload)
     try:
         program.click(OPEN_BUTTON)
         wait_for("COM9 opened and raw", lambda: far.opened_by_other_process() and far.raw())
+        yield far
+    finally:
+        program.kill()
+
+
+def measure_reconnect(exe, work, preload, runs):
+    """While monitoring, COM9's device is replaced `runs` times; each time the
+    new device sends one byte as soon as Tarvik.exe has it open and set up.
+    Prints the times from the link's change to that byte read by Tarvik.exe."""
+    with monitoring_com9(exe, work, preload) as far:
         times = []
         for _ in range(runs):
             far, reopened = replace_device(far)
@@ -551,8 +562,6 @@ def measure_reconnect(exe, work, preload, runs):
             far.send(b"x")
             wait_for("the byte read", lambda: far.unread_by_program() == 0, poll=0.005)
             times.append(reopened + time.monotonic() - sent)
-    finally:
-        program.kill()
     print("new device to its first byte read (s): " + " ".join(f"{t:.3f}" for t in times) +
           f"; median {statistics.median(times):.3f}, max {max(times):.3f}")
 
@@ -600,19 +609,12 @@ def measure_away_cpu(exe, work, preload, seconds):
     """Prints the CPU time Tarvik.exe and Wine use per minute while monitoring
     a quiet device, then after it has gone away for good, while it is waited
     for: `seconds` of each."""
-    far = PseudoTerminal()
-    map_com_ports([f"COM{PORT}"], far.device)
-    program = Program(install_program(exe, work) / "Tarvik.exe", preload)
-    try:
-        program.click(OPEN_BUTTON)
-        wait_for("COM9 opened and raw", lambda: far.opened_by_other_process() and far.raw())
+    with monitoring_com9(exe, work, preload) as far:
         monitoring = cpu_per_minute(seconds)
         far.close()
         wait_for("Tarvik.exe to let go of the vanished device",
                  lambda: not far.opened_by_other_process())
         waiting = cpu_per_minute(seconds)
-    finally:
-        program.kill()
     print(f"CPU s per minute over {seconds} s each: monitoring a quiet device {monitoring:.2f}, "
           f"waiting for a device that does not come back {waiting:.2f}")
 

@@ -7,8 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <filesystem>
 
 #include "PortSteps.h"
 #include "platform/comm/CommPort.h"
@@ -21,7 +20,6 @@ namespace tarvik::comm::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 class HandOver : public ::testing::Test {
   protected:
@@ -39,15 +37,12 @@ class HandOver : public ::testing::Test {
     fs::path folder;
 };
 
-// Waits until `pid` is seen holding the device; false after a generous deadline.
+// Waits until `pid` is seen holding the device.
 bool AwaitHolder(const fs::path& device, pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    return WaitUntil([&] {
         const auto holder = posix::FindProcessHolding(device);
-        if (holder && holder->pid == pid) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
+        return holder && holder->pid == pid;
+    });
 }
 
 // Another copy of this program holds the port and closes it the moment it

@@ -1,9 +1,6 @@
 #include "PortSteps.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -12,8 +9,7 @@
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
 #include "pty/PseudoTerminal.h"
-
-extern char** environ;
+#include "support/Spawn.h"
 
 namespace tarvik::comm::testing {
 
@@ -113,21 +109,19 @@ void LetIoThreadGoRound(CommPort& port, const PseudoTerminal& farEnd) {
     }
 }
 
+void ExpectReleasedWriteArrives(CommPort& port, OVERLAPPED& write, const PseudoTerminal& farEnd,
+                                const std::vector<std::uint8_t>& bytes) {
+    ASSERT_TRUE(write.hEvent->Wait(kPatienceMs));
+    DWORD transferred = 0;
+    EXPECT_TRUE(port.GetOverlappedResult(write, transferred, false));
+    EXPECT_EQ(transferred, bytes.size());
+    EXPECT_EQ(farEnd.Receive(bytes.size(), kPatience), bytes);
+}
+
 // `cat <device>`, as a forgotten terminal command holds a port. It gets
 // none of the pseudo-terminal's descriptors of this process.
 pid_t SpawnCat(const PseudoTerminal& pty) {
-    std::string program = "cat";
-    std::string path = pty.SlavePath();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pty.Master());
-    posix_spawn_file_actions_addclose(&actions, pty.Slave());
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
+    return testsupport::Spawn({"cat", pty.SlavePath()}, "/dev/null", {pty.Master(), pty.Slave()});
 }
 
 }  // namespace tarvik::comm::testing

@@ -66,6 +66,11 @@ std::string LastErrorUtf8();
 // The two bytes stay in the input queue.
 void LetIoThreadGoRound(CommPort& port, const PseudoTerminal& farEnd);
 
+// A write that was held has been let go: it ends with all of `bytes` taken,
+// and the far end receives them.
+void ExpectReleasedWriteArrives(CommPort& port, OVERLAPPED& write, const PseudoTerminal& farEnd,
+                                const std::vector<std::uint8_t>& bytes);
+
 // `cat <device>` started as another program holding the port (stdout to
 // /dev/null, none of the pseudo-terminal's descriptors); its PID, or -1.
 pid_t SpawnCat(const PseudoTerminal& pty);

@@ -34,6 +34,19 @@ class TtyPortData : public ::testing::Test {
         ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
     }
 
+    // What a port has under way when it is cancelled or loses its far end:
+    // a pending wait and a write that XOFF holds.
+    struct PendingIo {
+        OVERLAPPED wait = NewRecord();
+        DWORD mask = 0;
+        OVERLAPPED write = NewRecord();
+    };
+    void StartPendingIo(PendingIo& io) {
+        ASSERT_FALSE(port->WaitCommEvent(io.mask, io.wait));
+        ASSERT_TRUE(port->EscapeCommFunction(SETXOFF));
+        StartWrite(Pattern(10, 1), io.write);
+    }
+
     PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
     std::unique_ptr<posix::TtyPort> port;
 };
@@ -128,10 +141,7 @@ TEST_F(TtyPortData, QueueCountsAndXoffHoldWritesWithoutTimeLimit) {
     EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);
 
     ASSERT_TRUE(port->EscapeCommFunction(SETXON));
-    ASSERT_TRUE(ov.hEvent->Wait(kPatienceMs));
-    ASSERT_TRUE(port->GetOverlappedResult(ov, transferred, false));
-    EXPECT_EQ(transferred, 300u);
-    EXPECT_EQ(pty.Receive(300, kPatience), bytes);
+    ASSERT_NO_FATAL_FAILURE(ExpectReleasedWriteArrives(*port, ov, pty, bytes));
     const Status after = ReadStatus(*port);
     EXPECT_EQ(after.stat.fXoffHold, 0u);
     EXPECT_EQ(after.stat.cbOutQue, 0u);
@@ -239,15 +249,11 @@ TEST_F(TtyPortData, NewMaskForgetsEarlierArrivalsAndEndsAPendingWait) {
 }
 
 TEST_F(TtyPortData, CancelIoEndsPendingWaitAndWriteAsAborted) {
-    OVERLAPPED wait = NewRecord();
-    DWORD mask = 0;
-    ASSERT_FALSE(port->WaitCommEvent(mask, wait));
-    ASSERT_TRUE(port->EscapeCommFunction(SETXOFF));
-    OVERLAPPED write = NewRecord();
-    StartWrite(Pattern(10, 1), write);
+    PendingIo io;
+    ASSERT_NO_FATAL_FAILURE(StartPendingIo(io));
 
     ASSERT_TRUE(port->CancelIo());
-    for (OVERLAPPED* ov : {&wait, &write}) {
+    for (OVERLAPPED* ov : {&io.wait, &io.write}) {
         DWORD transferred = 0;
         EXPECT_FALSE(port->GetOverlappedResult(*ov, transferred, true));
         EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
@@ -263,17 +269,13 @@ TEST_F(TtyPortData, WaitWithoutMaskIsRefused) {
 }
 
 TEST_F(TtyPortData, FarEndClosingEndsOperationsWithTheSystemText) {
-    OVERLAPPED wait = NewRecord();
-    DWORD mask = 0;
-    ASSERT_FALSE(port->WaitCommEvent(mask, wait));
-    ASSERT_TRUE(port->EscapeCommFunction(SETXOFF));
-    OVERLAPPED write = NewRecord();
-    StartWrite(Pattern(10, 1), write);
+    PendingIo io;
+    ASSERT_NO_FATAL_FAILURE(StartPendingIo(io));
 
     pty.CloseMaster();
-    ASSERT_TRUE(wait.hEvent->Wait(kPatienceMs));
-    ASSERT_TRUE(write.hEvent->Wait(kPatienceMs));
-    for (OVERLAPPED* ov : {&wait, &write}) {
+    ASSERT_TRUE(io.wait.hEvent->Wait(kPatienceMs));
+    ASSERT_TRUE(io.write.hEvent->Wait(kPatienceMs));
+    for (OVERLAPPED* ov : {&io.wait, &io.write}) {
         DWORD transferred = 0;
         EXPECT_FALSE(port->GetOverlappedResult(*ov, transferred, false));
         EXPECT_TRUE(LastErrorIsErrno(EIO));
@@ -290,7 +292,7 @@ TEST_F(TtyPortData, FarEndClosingEndsOperationsWithTheSystemText) {
         {"ClearCommError", [&] { return port->ClearCommError(errors, stat); }},
         {"GetCommState", [&] { return port->GetCommState(dcb); }},
         {"SetCommState", [&] { return port->SetCommState(dcb); }},
-        {"WaitCommEvent", [&] { return port->WaitCommEvent(mask, ov); }},
+        {"WaitCommEvent", [&] { return port->WaitCommEvent(io.mask, ov); }},
         {"ReadFile", [&] { return port->ReadFile(&byte, 1, transferred, ov); }},
         {"WriteFile", [&] { return port->WriteFile(&byte, 1, transferred, ov); }},
         {"EscapeCommFunction", [&] { return port->EscapeCommFunction(SETBREAK); }},

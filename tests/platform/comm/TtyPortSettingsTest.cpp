@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "FakeSerialDriver.h"
 #include "PortSteps.h"
@@ -202,16 +204,21 @@ TEST(TtyPortInheritance, EngineSettingsKeepParityCheckingAndStartWithoutXonXoff)
     tty.c_cc[VSTOP] = 0x02;
     ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &tty), 0);
 
+    // What the port keeps of the tty's own settings, before and after the
+    // engine's settings.
+    const auto expectInherited = [](const DCB& dcb) {
+        EXPECT_EQ(dcb.fOutX, 0u);
+        EXPECT_EQ(dcb.fInX, 0u);
+        EXPECT_EQ(dcb.fParity, 1u);
+        EXPECT_EQ(dcb.XonChar, 0x01);
+        EXPECT_EQ(dcb.XoffChar, 0x02);
+    };
     auto port = posix::OpenTtyPort(pty.SlavePath());
     ASSERT_TRUE(port);
     EXPECT_EQ(TtySettings(pty.Slave()).c_iflag & (IXON | IXOFF | IXANY), 0u);
     DCB dcb;
     ASSERT_TRUE(port->GetCommState(dcb));
-    EXPECT_EQ(dcb.fOutX, 0u);
-    EXPECT_EQ(dcb.fInX, 0u);
-    EXPECT_EQ(dcb.fParity, 1u);
-    EXPECT_EQ(dcb.XonChar, 0x01);
-    EXPECT_EQ(dcb.XoffChar, 0x02);
+    expectInherited(dcb);
 
     ApplyLine(dcb, 56000, NOPARITY, 8, TWOSTOPBITS);
     dcb.fOutxCtsFlow = 1;
@@ -225,11 +232,7 @@ TEST(TtyPortInheritance, EngineSettingsKeepParityCheckingAndStartWithoutXonXoff)
     EXPECT_EQ(after.c_cflag & (CRTSCTS | CSTOPB), CRTSCTS | CSTOPB);
     DCB kept;
     ASSERT_TRUE(port->GetCommState(kept));
-    EXPECT_EQ(kept.fOutX, 0u);
-    EXPECT_EQ(kept.fInX, 0u);
-    EXPECT_EQ(kept.fParity, 1u);
-    EXPECT_EQ(kept.XonChar, 0x01);
-    EXPECT_EQ(kept.XoffChar, 0x02);
+    expectInherited(kept);
     EXPECT_EQ(kept.fOutxCtsFlow, 1u);
     EXPECT_EQ(kept.fOutxDsrFlow, 1u);
     EXPECT_EQ(kept.fRtsControl, RTS_CONTROL_HANDSHAKE);
@@ -405,14 +408,21 @@ TEST_F(TtyPortLines, OutputWaitsWithoutTimeLimitWhileCtsOrDsrHoldsIt) {
         ReadQueued(*port);  // the markers
 
         lines->SetFarEndLine(c.line, true);
-        ASSERT_TRUE(ov.hEvent->Wait(kPatienceMs));
-        EXPECT_TRUE(port->GetOverlappedResult(ov, transferred, false));
-        EXPECT_EQ(transferred, 1000u);
-        EXPECT_EQ(pty.Receive(1000, kPatience), bytes);
+        ASSERT_NO_FATAL_FAILURE(ExpectReleasedWriteArrives(*port, ov, pty, bytes));
         const Status free = ReadStatus(*port);
         EXPECT_EQ(free.stat.fCtsHold, 0u);
         EXPECT_EQ(free.stat.fDsrHold, 0u);
     }
+}
+
+// A port set up as the engine sets it, whose input queue a few kilobytes
+// fill; null when the open or the set-up fails.
+std::unique_ptr<posix::TtyPort> OpenWithSmallInputQueue(const PseudoTerminal& pty,
+                                                        posix::TtyPortOptions options) {
+    options.inputQueueLimit = 4096;
+    auto port = posix::OpenTtyPort(pty.SlavePath(), std::move(options));
+    if (port && !ConfigureLikeEngine(*port)) return nullptr;
+    return port;
 }
 
 // Input handshake carried out by the backend: the line drops while less
@@ -429,11 +439,8 @@ TEST(TtyPortHandshake, BackendDropsHandshakeLineWhileInputQueueIsNearlyFull) {
         SCOPED_TRACE(c.line == kLineRts ? "RTS" : "DTR");
         PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
         const auto lines = std::make_shared<FakeLineState>();
-        posix::TtyPortOptions options = WithFakeLines(lines);
-        options.inputQueueLimit = 4096;
-        auto port = posix::OpenTtyPort(pty.SlavePath(), options);
+        auto port = OpenWithSmallInputQueue(pty, WithFakeLines(lines));
         ASSERT_TRUE(port);
-        ASSERT_TRUE(ConfigureLikeEngine(*port));
         DCB dcb;
         ASSERT_TRUE(port->GetCommState(dcb));
         dcb.fRtsControl = c.rts & 3u;
@@ -464,11 +471,8 @@ TEST(TtyPortHandshake, BackendDropsHandshakeLineWhileInputQueueIsNearlyFull) {
 // the kernel's buffer fills and the kernel drops RTS; nothing is lost.
 TEST(TtyPortHandshake, KernelHandshakeHoldsTheFarEndInsteadOfLosingBytes) {
     PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
-    posix::TtyPortOptions options;
-    options.inputQueueLimit = 4096;
-    auto port = posix::OpenTtyPort(pty.SlavePath(), options);
+    auto port = OpenWithSmallInputQueue(pty, {});
     ASSERT_TRUE(port);
-    ASSERT_TRUE(ConfigureLikeEngine(*port));
     DCB dcb;
     ASSERT_TRUE(port->GetCommState(dcb));
     dcb.fOutxCtsFlow = 1;

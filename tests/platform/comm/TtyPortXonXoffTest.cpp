@@ -37,7 +37,7 @@ class TtyPortXonXoff : public ::testing::Test {
         ASSERT_TRUE(port->SetCommState(dcb)) << LastErrorUtf8();
     }
 
-    // Writes `bytes`; tells whether the write completed within `timeout`.
+    // Writes `bytes`; tells whether the write completed at once (else it is pending).
     bool Write(const std::vector<std::uint8_t>& bytes, OVERLAPPED& ov) {
         DWORD transferred = 0;
         if (port->WriteFile(bytes.data(), static_cast<DWORD>(bytes.size()), transferred, ov)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/messaging/ThreadMessageQueue.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik {
 namespace {
@@ -188,7 +189,7 @@ TEST(ThreadMessageQueue, APostInTheRangeOrTheCloseEndsAWaitEarly) {
         } else {
             ASSERT_TRUE(PostThreadMessageA(queue.Id(), 0x8001, 0, 0));
         }
-        const bool ended = waiting.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        const bool ended = waiting.wait_for(testsupport::kPatience) == std::future_status::ready;
         if (!ended) queue.Close();  // lets the waiter go before the test fails
         ASSERT_TRUE(ended) << "close " << close;
         EXPECT_EQ(waiting.get(), !close);

@@ -6,42 +6,28 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "farend/Pattern.h"
+#include "support/Spawn.h"
 #include "support/WaitUntil.h"
-
-extern char** environ;
 
 namespace tarvik::farend {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using ::testing::HasSubstr;
-using testsupport::kPatience;
+using testsupport::ReadWholeFile;
 using testsupport::WaitUntil;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class FarEndProgramTest : public testing::Test {
   protected:
@@ -62,23 +48,14 @@ class FarEndProgramTest : public testing::Test {
 
     void Start(std::vector<std::string> args) {
         args.insert(args.begin(), TARVIK_FAREND_EXE);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Output().c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(error, 0) << "cannot start " << argv[0];
+        pid_ = testsupport::Spawn(args, Output());
+        ASSERT_GT(pid_, 0) << "cannot start " << TARVIK_FAREND_EXE;
     }
 
     // Opens the port as Tarvik does: non-blocking, then exclusive and locked.
     // Whether it already was exclusive is kept in `wasExclusive_`.
     void OpenPort(const fs::path& link) {
-        ASSERT_TRUE(WaitUntil([&] { return fs::exists(link); })) << ReadFile(Output());
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(link); })) << ReadWholeFile(Output());
         fd_ = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(fd_, 0) << "open " << link;
         ASSERT_EQ(::ioctl(fd_, TIOCGEXCL, &wasExclusive_), 0);
@@ -93,14 +70,17 @@ class FarEndProgramTest : public testing::Test {
 
     std::string Read(std::size_t count) {
         std::string got;
-        auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            std::string chunk(count - got.size(), '\0');
-            ssize_t n = ::read(fd_, chunk.data(), chunk.size());
-            if (n > 0) got.append(chunk, 0, static_cast<std::size_t>(n));
-        }
+        WaitUntil(
+            [&] {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 100) > 0) {
+                    std::string chunk(count - got.size(), '\0');
+                    const ssize_t n = ::read(fd_, chunk.data(), chunk.size());
+                    if (n > 0) got.append(chunk, 0, static_cast<std::size_t>(n));
+                }
+                return got.size() >= count;
+            },
+            [] {});
         return got;
     }
 
@@ -112,10 +92,7 @@ class FarEndProgramTest : public testing::Test {
 
     int StopAndWait() {
         ::kill(pid_, SIGTERM);
-        int status = 0;
-        bool ended = WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
-        pid_ = -1;
-        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testsupport::AwaitExit(std::exchange(pid_, -1));
     }
 
     fs::path Output() const { return dir_ / "out.txt"; }
@@ -143,11 +120,11 @@ TEST_F(FarEndProgramTest, PlaysTheFarEndOfAnExclusivelyOpenedPort) {
     // leave the rest unread when closing.
     OpenPort(link);
     EXPECT_EQ(wasExclusive_, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Unread() == 1000; })) << ReadFile(Output());
+    ASSERT_TRUE(WaitUntil([&] { return Unread() == 1000; })) << ReadWholeFile(Output());
     EXPECT_EQ(Read(500), BytesPattern(500));
     ClosePort();
-    ASSERT_TRUE(
-        WaitUntil([&] { return ReadFile(Output()).find("port closed") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ReadWholeFile(Output()).find("port closed") != std::string::npos; }));
 
     // Second session: the port is no longer exclusive nor holds stale bytes,
     // as a real port after its last close; what we send comes back.
@@ -160,9 +137,9 @@ TEST_F(FarEndProgramTest, PlaysTheFarEndOfAnExclusivelyOpenedPort) {
 
     EXPECT_EQ(StopAndWait(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "link removed at the end";
-    EXPECT_EQ(ReadFile(dir_ / "received.bin"), "AT\r\n");
-    EXPECT_EQ(ReadFile(dir_ / "sent.bin"), BytesPattern(1000) + "AT\r\n");
-    std::string output = ReadFile(Output());
+    EXPECT_EQ(ReadWholeFile(dir_ / "received.bin"), "AT\r\n");
+    EXPECT_EQ(ReadWholeFile(dir_ / "sent.bin"), BytesPattern(1000) + "AT\r\n");
+    std::string output = ReadWholeFile(Output());
     EXPECT_THAT(output, HasSubstr("port closed, 500 sent bytes left unread"));
     EXPECT_THAT(output, HasSubstr("sent=1004 pattern=1000 echo=4 unsent=0 received=4 opens=2 "
                                   "dropped_at_close=500"));

@@ -6,67 +6,32 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "JUnitCheck.h"
-
-extern char** environ;
+#include "support/Spawn.h"
+#include "support/WaitUntil.h"
 
 namespace tarvik::run {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Long enough for a loaded machine under a sanitizer; reached only on failure.
-constexpr auto kPatience = 60s;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
-        if (condition()) return true;
-    }
-    return condition();
-}
-
-pid_t Spawn(std::vector<std::string> args, const fs::path& output) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
+using testsupport::ReadWholeFile;
+using testsupport::Spawn;
+using testsupport::WaitUntil;
 
 struct Outcome {
     int exitCode = -1;
@@ -108,7 +73,8 @@ class RunnerProgramTest : public testing::Test {
         args.insert(args.end(), extra.begin(), extra.end());
         farEnd_ = Spawn(args, dir_ / "farend.txt");
         ASSERT_GT(farEnd_, 0);
-        ASSERT_TRUE(WaitUntil([&] { return fs::exists(Link()); })) << ReadFile(dir_ / "farend.txt");
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(Link()); }))
+            << ReadWholeFile(dir_ / "farend.txt");
     }
 
     Outcome RunSequence(const std::string& sequence, std::vector<std::string> extra = {}) {
@@ -117,13 +83,8 @@ class RunnerProgramTest : public testing::Test {
         args.insert(args.end(), extra.begin(), extra.end());
         const pid_t pid = Spawn(args, dir_ / "run.txt");
         EXPECT_GT(pid, 0);
-        int status = 0;
-        const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "run.txt")};
+        const int exitCode = pid > 0 ? testsupport::AwaitExit(pid) : -1;
+        return {exitCode, ReadWholeFile(dir_ / "run.txt")};
     }
 
     fs::path dir_;
@@ -152,7 +113,7 @@ TEST_F(RunnerProgramTest, AnEchoedDialoguePassesAndEveryStepIsReported) {
     EXPECT_THAT(outcome.output, HasSubstr("6行目 expect AT\\r within 5s  成功"));
     EXPECT_THAT(outcome.output, HasSubstr("7行目 次へ\n"));
     EXPECT_THAT(outcome.output, HasSubstr("結果: 2 件中 2 件成功, 0 件失敗, 0 件エラー"));
-    const JUnitSummary junit = CheckJUnit(ReadFile(dir_ / "report.xml"));
+    const JUnitSummary junit = CheckJUnit(ReadWholeFile(dir_ / "report.xml"));
     EXPECT_THAT(junit.problems, ::testing::IsEmpty());
     EXPECT_EQ(junit.tests, 2);
     EXPECT_EQ(junit.failures, 0);
@@ -179,7 +140,7 @@ TEST_F(RunnerProgramTest, AWrongReplyFailsItsCaseWithTheStepAndTheBytesReceived)
         << "the next case runs";
     EXPECT_THAT(outcome.output, HasSubstr("結果: 2 件中 1 件成功, 1 件失敗"));
 
-    const JUnitSummary junit = CheckJUnit(ReadFile(dir_ / "report.xml"));
+    const JUnitSummary junit = CheckJUnit(ReadWholeFile(dir_ / "report.xml"));
     EXPECT_THAT(junit.problems, ::testing::IsEmpty());
     EXPECT_EQ(junit.tests, 2);
     EXPECT_EQ(junit.failures, 1);
@@ -209,7 +170,7 @@ TEST_F(RunnerProgramTest, ARepeatedEchoLosesNothing) {
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
     std::string all;
     for (int i = 0; i < 1000; ++i) all += block;
-    const std::string log = ReadFile(dir_ / "log.txt");
+    const std::string log = ReadWholeFile(dir_ / "log.txt");
     EXPECT_EQ(log.size(), all.size());
     EXPECT_TRUE(log == all) << "the log holds every byte in order";
     EXPECT_THAT(outcome.output, Not(HasSubstr("成功 ("))) << "--quiet prints no passed step";
@@ -233,7 +194,7 @@ TEST_F(RunnerProgramTest, ABadSequenceExitsTwoWithItsLineAndSendsNothing) {
     const Outcome outcome = RunSequence("port 6\nsend a\nexpect a within soon\n");
     EXPECT_EQ(outcome.exitCode, 2) << outcome.output;
     EXPECT_THAT(outcome.output, HasSubstr("check.seq: 3行目: 時間「soon」が読めません"));
-    EXPECT_EQ(ReadFile(dir_ / "farend-received.bin"), "");
+    EXPECT_EQ(ReadWholeFile(dir_ / "farend-received.bin"), "");
 }
 
 TEST_F(RunnerProgramTest, StoredTextsAndTheLineComeFromTarvikIni) {
