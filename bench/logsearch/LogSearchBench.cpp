@@ -3,14 +3,17 @@
 // search thread as the window runs it: text lines with "NG" every 100 bytes,
 // searched for "NG" (a match every 100 bytes), for a pattern that never
 // occurs, and for "ng" ignoring case. The log's size is TARVIK_SEARCH_BENCH_MIB
-// (default 1024). Also how soon the first match is reported, and how much
-// the index of matches holds.
+// (default 1024). Also how soon the first match is reported, how much the
+// index of matches holds, and the "NG" search with the page cache dropped
+// before each search (run as root: it writes /proc/sys/vm/drop_caches).
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +85,32 @@ void BM_SearchEvery100Bytes(benchmark::State& state) {
     Search(state, {{'N', 'G'}, true});
 }
 BENCHMARK(BM_SearchEvery100Bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Writes back and drops the page cache, so that the search reads the log's
+// file from the disk; false when the system does not let this process.
+bool DropPageCache() {
+    ::sync();
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    drop << "1" << std::flush;
+    return static_cast<bool>(drop);
+}
+
+void BM_SearchEvery100BytesCold(benchmark::State& state) {
+    Log();
+    SearchUpdate update;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!DropPageCache()) {
+            state.SkipWithError("the page cache can be dropped only as root");
+            return;
+        }
+        state.ResumeTiming();
+        update = SearchAll({{'N', 'G'}, true});
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Log().ByteCount()));
+    state.counters["matches"] = static_cast<double>(update.index.total);
+}
+BENCHMARK(BM_SearchEvery100BytesCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_SearchNeverFound(benchmark::State& state) {
     Search(state, {{0x15, 'N', 'G'}, true});

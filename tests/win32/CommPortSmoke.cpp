@@ -312,8 +312,8 @@ bool WaitOutlivesWrite(CommPort& port, Records& records) {
     const TimeStamp asked = port.Now();
     AskDriver("send marker");
     if (!WaitCompletesOnArrival(port, records)) return false;
-    Say("figure - after a write the wait completed " +
-        std::to_string((port.Now() - asked) / 1000) + " ms after the far end was asked to send");
+    Say("figure - after a write the wait completed " + std::to_string((port.Now() - asked) / 1000) +
+        " ms after the far end was asked to send");
     return CheckReceived(port, records, kMarker, "the answer after the write is read");
 }
 
@@ -435,8 +435,9 @@ bool RunSmoke() {
     if (!CheckCall(port != nullptr, "COM5 opens")) return false;
     Records records;
     return Configure(*port) && Receives(*port, records) && Transmits(*port, records) &&
-           WaitOutlivesWrite(*port, records) && PurgesReceiveQueue(*port, records) && PurgesTransmitQueue(*port, records) &&
-           CancelEndsPendingOperations(*port, records) && ReportsLossAndReopens();
+           WaitOutlivesWrite(*port, records) && PurgesReceiveQueue(*port, records) &&
+           PurgesTransmitQueue(*port, records) && CancelEndsPendingOperations(*port, records) &&
+           ReportsLossAndReopens();
 }
 
 }  // namespace
