@@ -29,10 +29,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using comm::sim::Call;
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 // The lines of a settings file's [Text] section (any case), or "".
 std::string TextSection(const std::string& file) {
     std::size_t start = file.find("[Text]\r\n");
