@@ -59,6 +59,12 @@ hash=$( (echo "$debian_version" && printf '%s\n' "${options[@]}" && cat "$toolch
 prefix=$cache/qt-$upstream_version-$hash
 stamp=$prefix/.tarvik-complete
 
+# One build at a time: a second caller (build-windows.sh while the test
+# command builds Qt in the background) waits here and then finds it complete.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
+
 if [ -e "$stamp" ]; then
   echo "Qt $upstream_version for MinGW is already built" >&2
   echo "$prefix"

@@ -6,7 +6,8 @@
 # Tarvik.exe built against a static Qt for MinGW and driven under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --tests
+# Every package first, so that nothing below runs apt while another step does.
+bash scripts/install-deps.sh --tests --windows
 
 jobs=$(nproc)
 started=$SECONDS
@@ -32,6 +33,18 @@ build_and_test() {  # build-dir target ctest-args cmake-args...
   (cd "$dir" && ctest -j "$jobs" --timeout 600 --no-tests=error $selection)
 }
 
+# The static Qt for MinGW (about 35 minutes on two cores the first time on a
+# machine, then kept in /var/cache/tarvik) builds in the background at the
+# lowest priority: it takes the cores the tests leave idle while they wait on
+# ports, timers and Wine, and the compiles of the stages below keep theirs.
+# Tarvik.exe, the last stage, waits for it.
+mkdir -p build
+qt_log=build/qt-mingw.log
+# A session of its own, so that a failed stage can stop the whole build.
+setsid nice -n 19 bash scripts/build-qt-mingw.sh >"$qt_log" 2>&1 &
+qt_build=$!
+trap 'kill -- "-$qt_build" 2>/dev/null || true' EXIT
+
 stage "source format"
 bash scripts/format-check.sh
 
@@ -53,10 +66,14 @@ TSAN_OPTIONS=halt_on_error=1 build_and_test build/tsan tarvik_tsan_tests "-L tsa
 stage "Win32 (MinGW-w64 build, smoke run under Wine)"
 bash scripts/win32-check.sh
 
-# The first run on a machine builds the static Qt for MinGW from Debian's
-# source (about 35 minutes on two cores, into /var/cache/tarvik; later runs
-# reuse it), so every run proves Tarvik.exe as well.
 stage "Tarvik.exe under Wine (clicks and keys against COM9)"
+qt_wait=$SECONDS
+if ! wait "$qt_build"; then
+  tail -n 40 "$qt_log" >&2
+  echo "The static Qt for MinGW did not build; its whole log is $qt_log" >&2
+  exit 1
+fi
+echo "(waited $((SECONDS - qt_wait)) s for the static Qt)"
 bash scripts/build-windows.sh >/dev/null
 
 stage "done"
