@@ -40,8 +40,11 @@ build_and_test() {  # build-dir target ctest-args cmake-args...
 # Tarvik.exe, the last stage, waits for it.
 mkdir -p build
 qt_log=build/qt-mingw.log
-# A session of its own, so that a failed stage can stop the whole build.
-setsid nice -n 19 bash scripts/build-qt-mingw.sh >"$qt_log" 2>&1 &
+# A session of its own, so that a failed stage can stop the whole build. The
+# scheduler shares the cores between sessions before it looks at nice values,
+# so the new session's own share is lowered too.
+setsid bash -c '[ ! -w /proc/self/autogroup ] || echo 19 >/proc/self/autogroup
+  exec nice -n 19 bash scripts/build-qt-mingw.sh' >"$qt_log" 2>&1 &
 qt_build=$!
 trap 'kill -- "-$qt_build" 2>/dev/null || true' EXIT
 

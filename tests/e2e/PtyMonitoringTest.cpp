@@ -11,8 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <mutex>
+#include <sstream>
 
 #include "FormHarness.h"
 #include "LinkedPseudoTerminal.h"
@@ -20,6 +23,7 @@
 #include "MonitorFrm/CountFormat.h"
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
+#include "MonitorThread/CommMessages.h"
 #include "logformat/LogFormat.h"
 #include "platform/comm/CommPort.h"
 #include "platform/comm/posix/DeviceHolders.h"
@@ -42,8 +46,9 @@ class PtyMonitoringTest : public FormTest {
         environment.createEngine = RecordingEngines(environment.engine);
         return environment;
     }
-    void StartOn(int port) {
-        form_ = std::make_unique<TMonitorForm>(RealEnvironment());
+    void StartOn(int port) { StartOn(port, RealEnvironment()); }
+    void StartOn(int port, TMonitorFormEnvironment environment) {
+        form_ = std::make_unique<TMonitorForm>(std::move(environment));
         form_->show();
         SelectAllLists();
         form_->BaudRateCombo->setCurrentIndex(12);  // 115200
@@ -160,6 +165,50 @@ TEST_F(PtyMonitoringTest, AMegabyteTextInTheSendLineArrivesWhole) {
     EXPECT_TRUE(std::equal(arrived.begin(), arrived.end(), text.begin()));
 }
 
+// Stands between an engine and its window and keeps, on the engine's side,
+// what each line status told the window: the bytes the port held and the
+// bytes the log had by then. The panel shows such a count for one cycle only;
+// kept here, it is seen however late the test looks.
+class ReportWatch : public MessageTarget {
+  public:
+    explicit ReportWatch(WindowHandle window) : window_(std::move(window)) {}
+
+    LRESULT SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) override {
+        const LRESULT answer = window_->SendMessageA(message, wParam, lParam);
+        std::lock_guard lock(mutex_);
+        if (message == WM_COMM_RECEIVED && lParam != 0) {
+            logged_ += reinterpret_cast<const ReceivedChunk*>(lParam)->bytes.size();
+        } else if (message == WM_COMM_STATUS && wParam != 0) {
+            reports_.push_back({reinterpret_cast<const comm::COMSTAT*>(wParam)->cbInQue, logged_});
+        }
+        return answer;
+    }
+    // Whether a report counted bytes still queued in the port while the
+    // port had taken in `total` bytes in all.
+    bool QueuedWithAllTakenIn(std::uint64_t total) const {
+        std::lock_guard lock(mutex_);
+        return std::any_of(reports_.begin(), reports_.end(), [&](const Report& report) {
+            return report.queued > 0 && report.logged + report.queued >= total;
+        });
+    }
+    std::string Reports() const {
+        std::lock_guard lock(mutex_);
+        std::ostringstream text;
+        for (const Report& report : reports_) text << report.queued << "+" << report.logged << " ";
+        return text.str();
+    }
+
+  private:
+    struct Report {
+        std::uint64_t queued;
+        std::uint64_t logged;
+    };
+    WindowHandle window_;
+    mutable std::mutex mutex_;
+    std::uint64_t logged_ = 0;
+    std::vector<Report> reports_;
+};
+
 // The status texts the window shows for a port that goes wrong, in the
 // locale the test runs in (ctest runs them under LANG=C and
 // LANG=ja_JP.UTF-8): Japanese, and decoded without a replacement character.
@@ -182,19 +231,22 @@ class PtyStatusText : public PtyMonitoringTest {
 };
 
 TEST_F(PtyStatusText, AVanishedDeviceIsAwaitedAndItsCountsGoToZero) {
-    StartOn(line_end_.Port());
+    std::shared_ptr<ReportWatch> watch;
+    TMonitorFormEnvironment environment = RealEnvironment();
+    environment.createEngine = [&watch, create = environment.createEngine](
+                                   int port, const LineSettings& settings, WindowHandle window) {
+        watch = std::make_shared<ReportWatch>(std::move(window));
+        return create(port, settings, watch);
+    };
+    StartOn(line_end_.Port(), std::move(environment));
     AwaitMonitoring();
     line_end_.Write(Bytes(3000, 'x'));
-    // The far end goes once the port has taken every byte in and the panel
-    // counts those of them not yet in the log (the pseudo-terminal may hand
-    // them over in two pieces, counted by two cycles); the engine reads them
-    // right after that report.
-    ASSERT_TRUE(WaitUntil([&] {
-        QString digits = form_->RBuffBytesPanel->text();
-        digits.removeIf([](QChar c) { return !c.isDigit(); });
-        const std::uint64_t queued = digits.toULongLong();
-        return queued > 0 && form_->Log().ByteCount() + queued >= 3000;
-    }));
+    // The far end goes once the port has taken every byte in and a line
+    // status has counted those of them not yet in the log (the
+    // pseudo-terminal may hand them over in two pieces, counted by two
+    // cycles); the engine reads them right after that report.
+    ASSERT_TRUE(WaitUntil([&] { return watch->QueuedWithAllTakenIn(3000); }))
+        << "queued+logged per report: " << watch->Reports();
     const std::string device = line_end_.SlavePath();
     line_end_.HangUp();
     // Once everything received before has been read, the engine lets go of

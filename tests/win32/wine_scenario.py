@@ -94,6 +94,10 @@ class Failure(Exception):
     pass
 
 
+class WrongSave(Failure):
+    pass
+
+
 def wait_for(what, condition, timeout=TIMEOUT, poll=0.1):
     deadline = time.monotonic() + timeout
     while True:
@@ -253,20 +257,29 @@ def save_log(program, target):
     wait_for("the saved file", lambda: target.exists() and dialog not in program.top_windows())
 
 
-def save_until(program, work, stem, what, accept):
+def save_until(program, work, stem, what, accept, early):
     """Saves the log (in the mode shown) until `accept` finds what it looks
     for in a saved file's bytes; returns what it found. The window shows what
-    the engine hands over on its next cycle; a save made before then holds
-    less, so the save is made again. The last file saved is named in the
-    failure."""
+    the engine hands over on its next cycle, so a save made before then may
+    hold less: one that `early` takes for such a save is made again. Any
+    other save fails at once, so that a wrong byte is never saved over until
+    it goes. The last file saved is named in the failure."""
     saved = []
 
     def save_and_look():
         saved.append(work / f"{stem}{len(saved) + 1}.txt")
         save_log(program, saved[-1])
-        return accept(saved[-1].read_bytes())
+        data = saved[-1].read_bytes()
+        found = accept(data)
+        if found is None and not early(data):
+            raise WrongSave(f"{what}: the save {saved[-1]} is neither that nor an earlier state "
+                          f"of it ({len(data)} bytes, {data[:32].hex(' ')} ... "
+                          f"{data[-32:].hex(' ')})")
+        return found
     try:
         return wait_for(what, save_and_look, timeout=30)
+    except WrongSave:
+        raise
     except Failure as failure:
         if not saved or not saved[-1].exists():
             raise
@@ -276,9 +289,10 @@ def save_until(program, work, stem, what, accept):
 
 
 def wait_for_saved_log(program, work, stem, expected):
-    """Saves the log until a saved file holds `expected`."""
+    """Saves the log until a saved file holds `expected`; a save that holds
+    less must hold the start of it."""
     save_until(program, work, stem, "a saved log equal to what was sent",
-               lambda data: data == expected or None)
+               lambda data: data == expected or None, expected.startswith)
 
 
 def replace_device(far):
@@ -365,13 +379,23 @@ def check_timeline(program, far, work):
     wait_for("the program to read the answer", lambda: far.unread_by_program() == 0)
     program.click(TIMELINE_TAB)
 
-    def answer_rows(data):
+    def rows_after_command(data):
         rows = timeline_rows(data)
-        sent = [r for r in rows if r[1] == "送信" and r[2].startswith("41 54 0D 0A")]
-        answer = [r for r in rows if r[1] == "受信" and r[2].startswith("4F 4B 0D 0A")]
-        return (sent[-1], answer[-1]) if sent and answer else None
+        commands = [i for i, r in enumerate(rows)
+                    if r[1] == "送信" and r[2].startswith("41 54 0D 0A")]
+        return (rows[commands[-1]], rows[commands[-1] + 1:]) if commands else (None, [])
+
+    def answer_rows(data):
+        command, after = rows_after_command(data)
+        answer = [r for r in after if r[1] == "受信" and r[2].startswith("4F 4B 0D 0A")]
+        return (command, answer[0]) if command and answer else None
+
+    def before_answer(data):
+        command, after = rows_after_command(data)
+        return command is not None and not any(r[1] == "受信" for r in after)
     sent, answer = save_until(program, work, "timeline",
-                              "a saved timeline with the command and its answer", answer_rows)
+                              "a saved timeline with the command and its answer", answer_rows,
+                              before_answer)
     gap = answer[0] - sent[0]
     # The stamps have a millisecond's resolution.
     check(ANSWER_DELAY - 0.001 <= gap <= ANSWER_DELAY + ANSWER_LATENESS,
