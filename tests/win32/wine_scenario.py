@@ -133,6 +133,31 @@ def windows_named(name):
     return xdotool("search", "--onlyvisible", "--name", "^" + re.escape(name) + "$")
 
 
+def window_geometry(window):
+    """x, y, width and height of an X window on the screen."""
+    shell = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window))
+    return tuple(int(shell[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def window_pixels(window):
+    """The RGB bytes of what an X window shows, row by row."""
+    return subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
+                          capture_output=True, check=True).stdout
+
+
+def screen_pixels():
+    """The whole screen's RGB bytes, and its width."""
+    return window_pixels("root"), int(xdotool("getdisplaygeometry")[0])
+
+
+def part_of_screen(screen, x, y, width, height):
+    """The RGB bytes of a rectangle of an earlier screen_pixels()."""
+    pixels, screen_width = screen
+    rows = (pixels[((y + row) * screen_width + x) * 3:((y + row) * screen_width + x + width) * 3]
+            for row in range(height))
+    return b"".join(rows)
+
+
 class Display:
     """A virtual X display of its own."""
 
@@ -178,10 +203,9 @@ class Program:
     def _client_origin(self):
         # Without a window manager Wine draws the caption and frame inside the
         # X window: the client area starts where the frame ends.
-        geometry = dict(line.split("=", 1) for line in xdotool(
-            "getwindowgeometry", "--shell", self.window))
-        frame_x = (int(geometry["WIDTH"]) - 770) // 2
-        frame_y = int(geometry["HEIGHT"]) - 613 - frame_x
+        _, _, width, height = window_geometry(self.window)
+        frame_x = (width - 770) // 2
+        frame_y = height - 613 - frame_x
         return frame_x, frame_y
 
     def click(self, point, window=None):
@@ -191,6 +215,20 @@ class Program:
 
     def top_windows(self):
         return xdotool("search", "--onlyvisible", "--name", ".")
+
+    def open_box(self, point, what):
+        """Clicks `point` and returns the box it opens once the box is painted.
+        Keys reach a box only once Wine has made it the active window, and
+        Wine shows no X focus without a window manager; a box is painted after
+        that, so its first paint is the sign. Until then its X window shows
+        what the screen held there before."""
+        known = self.top_windows()
+        screen = screen_pixels()
+        self.click(point)
+        box = wait_for(what, lambda: next((w for w in self.top_windows() if w not in known), None))
+        beneath = part_of_screen(screen, *window_geometry(box))
+        wait_for(f"{what} to be painted", lambda: window_pixels(box) != beneath, poll=0.02)
+        return box
 
     def ended(self):
         return self.process.poll() is not None
@@ -247,11 +285,7 @@ def save_log(program, target):
     """Saves the log through the save dialog into `target`."""
     # An existing file would make the dialog ask before replacing it.
     target.unlink(missing_ok=True)
-    known = program.top_windows()
-    program.click(SAVE_BUTTON)
-    dialog = wait_for("the save dialog",
-                      lambda: next((w for w in program.top_windows() if w not in known), None))
-    time.sleep(0.3)  # the file name field takes the keyboard once the dialog is painted
+    dialog = program.open_box(SAVE_BUTTON, "the save dialog")
     xdotool("type", "--delay", "20", windows_path(target))
     xdotool("key", "Return")
     wait_for("the saved file", lambda: target.exists() and dialog not in program.top_windows())
@@ -515,11 +549,7 @@ def scenario(exe, work, preload, screenshot):
         far = replug(program, far, work, sent + answer + utf8)
 
         step("終了 while monitoring, はい")
-        known = program.top_windows()
-        program.click(EXIT_BUTTON)
-        wait_for("the question",
-                 lambda: next((w for w in program.top_windows() if w not in known), None))
-        time.sleep(0.3)
+        program.open_box(EXIT_BUTTON, "the question")
         xdotool("key", "y")  # はい(&Y)
         wait_for("the program to end", program.ended)
         check(program.process.returncode == 0, "はい ends the program",
