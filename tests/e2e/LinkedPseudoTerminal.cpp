@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -16,38 +17,51 @@ namespace tarvik::test {
 
 namespace {
 
+class OwnFolder {
+  public:
+    OwnFolder() {
+        std::string path =
+            (std::filesystem::temp_directory_path() / "tarvik-links-XXXXXX").string();
+        if (::mkdtemp(path.data()) == nullptr) {
+            throw std::system_error(errno, std::generic_category(), path);
+        }
+        path_ = path;
+    }
+    ~OwnFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
 // Takes the first free number 1..9 for a link to `target`.
 std::pair<int, std::filesystem::path> TakeLink(const std::filesystem::path& target) {
-    const std::filesystem::path folder = comm::ExecutableFolder() / "dosdevices";
+    const std::filesystem::path folder = LinkFolder() / "dosdevices";
     std::filesystem::create_directories(folder);
     for (int port = 1; port <= 9; ++port) {
         const std::filesystem::path link = folder / ("com" + std::to_string(port));
-        std::error_code error;
-        // A link into /dev/pts whose terminal is gone was left by a run that died.
-        if (std::filesystem::is_symlink(link, error) &&
-            std::filesystem::read_symlink(link, error).string().starts_with("/dev/pts/") &&
-            !std::filesystem::exists(link, error)) {
-            std::filesystem::remove(link, error);
-        }
         if (::symlink(target.c_str(), link.c_str()) == 0) return {port, link};
-        // Another test may just have removed the folder it found empty.
-        if (errno == ENOENT) {
-            std::filesystem::create_directories(folder);
-            if (::symlink(target.c_str(), link.c_str()) == 0) return {port, link};
-        }
         if (errno != EEXIST) throw std::system_error(errno, std::generic_category(), link.string());
     }
-    throw std::runtime_error("no free dosdevices/comN beside the test");
+    throw std::runtime_error("no free dosdevices/comN in " + folder.string());
 }
 
 void RemoveLink(const std::filesystem::path& link) {
     std::error_code error;
     std::filesystem::remove(link, error);
-    // Leave no empty dosdevices folder behind.
-    std::filesystem::remove(link.parent_path(), error);
 }
 
 }  // namespace
+
+const std::filesystem::path& LinkFolder() {
+    static const OwnFolder folder;
+    return folder.Path();
+}
 
 LinkedPseudoTerminal::LinkedPseudoTerminal() {
     std::tie(port_, link_) = TakeLink(terminal_.SlavePath());

@@ -1,9 +1,10 @@
 #pragma once
 
-// A pseudo-terminal whose slave a dosdevices/comN link beside this
-// executable names, so that the engine opens it as COMn. Tests running side
-// by side each take a number of their own: the link is made atomically and a
-// number whose link exists is skipped.
+// A pseudo-terminal whose slave a dosdevices/comN link in LinkFolder()
+// names, so that the engine opens it as COMn. Each test process makes its
+// links in a folder of its own: tests running side by side in other processes
+// can then neither take its numbers nor its links, not even one left
+// dangling by a line that was hung up while its engine waits for the device.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,9 @@
 #include "support/WaitUntil.h"
 
 namespace tarvik::test {
+
+// This process's own folder for dosdevices/comN links, removed at its exit.
+const std::filesystem::path& LinkFolder();
 
 class LinkedPseudoTerminal {
   public:

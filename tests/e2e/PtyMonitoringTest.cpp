@@ -41,8 +41,8 @@ class PtyMonitoringTest : public FormTest {
     // harness records them.
     TMonitorFormEnvironment RealEnvironment() {
         TMonitorFormEnvironment environment = Environment();
-        environment.dosdevicesParent = comm::ExecutableFolder();
-        environment.engine = DefaultEngineEnvironment();
+        environment.dosdevicesParent = LinkFolder();
+        environment.engine = DefaultEngineEnvironment(LinkFolder());
         environment.createEngine = RecordingEngines(environment.engine);
         return environment;
     }
@@ -129,8 +129,7 @@ TEST_F(PtyMonitoringTest, ClosingWhileMonitoringReturnsWithThePortFreeForAnother
     AwaitMonitoring();
     dialogs_->answers = {true};
     EXPECT_TRUE(form_->close());
-    EXPECT_NE(comm::OpenCommPort(BuildPortName(line_end_.Port()), comm::ExecutableFolder()),
-              nullptr);
+    EXPECT_NE(comm::OpenCommPort(BuildPortName(line_end_.Port()), LinkFolder()), nullptr);
 }
 
 TEST_F(PtyMonitoringTest, APortWithNothingBehindItAbortsWithTheOpenFailure) {
