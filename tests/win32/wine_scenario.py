@@ -81,13 +81,11 @@ FONT_REPLACEMENTS = {
     "Verdana": "DejaVu Sans",
 }
 TIMEOUT = 60
-# The far end's pause before it answers AT\r\n with OK\r\n, and how much
-# later than that the timeline's second row may come: a read's bytes carry the
-# time the port's event wait completed, which Wine's serial driver finds by
-# polling, and the far end itself reads AT a moment after it was written.
+# The far end's pause before it answers AT\r\n with OK\r\n.
 ANSWER = b"OK\r\n"
 ANSWER_DELAY = 0.1
-ANSWER_LATENESS = 0.05
+# The timeline's stamps are whole milliseconds.
+STAMP_RESOLUTION = 0.001
 
 
 class Failure(Exception):
@@ -394,13 +392,16 @@ class AnsweringFarEnd:
         self.far = far
         self.command = command
         self.received = b""
+        self.read_at = self.sending_at = None
         self.thread = threading.Thread(target=self.answer)
         self.thread.start()
 
     def answer(self):
         self.received = self.far.read(len(self.command))
+        self.read_at = time.time()
         if self.received == self.command:
             time.sleep(ANSWER_DELAY)  # the far end's own pause: what the timeline must show
+            self.sending_at = time.time()
             self.far.send(ANSWER)
 
     def join(self):
@@ -408,9 +409,16 @@ class AnsweringFarEnd:
         return self.received
 
 
-def check_timeline(program, far, work):
+def seconds_of_day(moment):
+    """A time.time() as the timeline writes it: seconds since local midnight."""
+    local = time.localtime(moment)
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + moment % 1
+
+
+def check_timeline(program, far, far_end, work):
     step("the far end has answered OK\\r\\n after 100 ms; タイムライン, 保存...")
-    wait_for("the program to read the answer", lambda: far.unread_by_program() == 0)
+    wait_for("the program to read the answer", lambda: far.unread_by_program() == 0, poll=0.005)
+    read_by = time.time()
     program.click(TIMELINE_TAB)
 
     def rows_after_command(data):
@@ -430,11 +438,20 @@ def check_timeline(program, far, work):
     sent, answer = save_until(program, work, "timeline",
                               "a saved timeline with the command and its answer", answer_rows,
                               before_answer)
-    gap = answer[0] - sent[0]
-    # The stamps have a millisecond's resolution.
-    check(ANSWER_DELAY - 0.001 <= gap <= ANSWER_DELAY + ANSWER_LATENESS,
-          f"the timeline shows 送信 41 54 0D 0A, then 受信 4F 4B 0D 0A {gap:.3f} s later",
-          f"expected {ANSWER_DELAY} s, at most {ANSWER_LATENESS} s late")
+    # Each stamp must fall where the far end saw its bytes, however loaded the
+    # machine: the command is stamped when handed over, so before the far end
+    # read it; the answer when the read's wait completed, so after the far end
+    # sent it and before the program had taken it from the line.
+    earliest = seconds_of_day(far_end.sending_at) - STAMP_RESOLUTION
+    latest = seconds_of_day(read_by) + STAMP_RESOLUTION
+    check(sent[0] <= seconds_of_day(far_end.read_at) + STAMP_RESOLUTION
+          and earliest <= answer[0] <= latest,
+          f"the timeline shows 送信 41 54 0D 0A, then 受信 4F 4B 0D 0A "
+          f"{answer[0] - sent[0]:.3f} s later (the far end answered "
+          f"{far_end.sending_at - far_end.read_at:.3f} s after reading the command)",
+          f"command at {sent[0]:.3f}, read by the far end at "
+          f"{seconds_of_day(far_end.read_at):.3f}; answer at {answer[0]:.3f}, "
+          f"sent at {earliest + STAMP_RESOLUTION:.3f}, taken by {latest - STAMP_RESOLUTION:.3f}")
     program.click(TEXT_MODE_TAB)
     return ANSWER
 
@@ -543,7 +560,7 @@ def scenario(exe, work, preload, screenshot):
         program.click(SEND_BUTTON)
         received = far_end.join()
         check(received == EXPECTED_TYPED, "the far end reads 41 54 0D 0A", received.hex(" "))
-        answer = check_timeline(program, far, work)
+        answer = check_timeline(program, far, far_end, work)
         utf8 = check_utf8_text(program, far)
 
         far = replug(program, far, work, sent + answer + utf8)
