@@ -6,38 +6,16 @@
 
 #include <QCoreApplication>
 #include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "platform/comm/CommPort.h"
+#include "support/TempFolder.h"
 
 namespace tarvik::test {
 
 namespace {
-
-class OwnFolder {
-  public:
-    OwnFolder() {
-        std::string path =
-            (std::filesystem::temp_directory_path() / "tarvik-links-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), path);
-        }
-        path_ = path;
-    }
-    ~OwnFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    OwnFolder(const OwnFolder&) = delete;
-    OwnFolder& operator=(const OwnFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Takes the first free number 1..9 for a link to `target`.
 std::pair<int, std::filesystem::path> TakeLink(const std::filesystem::path& target) {
@@ -59,8 +37,8 @@ void RemoveLink(const std::filesystem::path& link) {
 }  // namespace
 
 const std::filesystem::path& LinkFolder() {
-    static const OwnFolder folder;
-    return folder.Path();
+    static const testutil::TempFolder folder;
+    return folder.path();
 }
 
 LinkedPseudoTerminal::LinkedPseudoTerminal() {

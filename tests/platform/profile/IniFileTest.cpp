@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "TempFolder.h"
 #include "platform/profile/IniFile.h"
 #include "platform/profile/PrivateProfile.h"
+#include "support/TempFolder.h"
 
 namespace tarvik {
 namespace {

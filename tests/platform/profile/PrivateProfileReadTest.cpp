@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "TempFolder.h"
 #include "platform/profile/PrivateProfile.h"
+#include "support/TempFolder.h"
 
 namespace tarvik {
 namespace {

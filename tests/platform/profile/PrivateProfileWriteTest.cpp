@@ -15,8 +15,8 @@
 #include <csignal>
 #endif
 
-#include "TempFolder.h"
 #include "platform/profile/PrivateProfile.h"
+#include "support/TempFolder.h"
 
 namespace tarvik {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "TempFolder.h"
 #include "platform/profile/IniFile.h"
+#include "support/TempFolder.h"
 
 namespace tarvik {
 namespace {

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "TempFolder.h"
 #include "platform/profile/IniFile.h"
+#include "support/TempFolder.h"
 #include "support/WaitUntil.h"
 
 namespace tarvik {

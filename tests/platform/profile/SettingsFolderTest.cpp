@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "ChildProcess.h"
-#include "TempFolder.h"
 #include "platform/profile/IniFile.h"
 #include "platform/profile/SettingsFolder.h"
+#include "support/TempFolder.h"
 
 namespace tarvik {
 namespace {

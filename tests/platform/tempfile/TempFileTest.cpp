@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "../profile/TempFolder.h"
 #include "platform/tempfile/TempFile.h"
+#include "support/TempFolder.h"
 
 namespace tarvik {
 namespace {
