@@ -19,6 +19,7 @@
 #include "ReportingWindow.h"
 #include "pty/PseudoTerminal.h"
 #include "support/Spawn.h"
+#include "support/TempFolder.h"
 #include "support/WaitUntil.h"
 
 namespace tarvik {
@@ -48,14 +49,7 @@ class Adapter {
 
 class ReplugTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("tarvik-replug-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "dosdevices");
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { fs::create_directories(folder_ / "dosdevices"); }
 
     // Points dosdevices/com7 at `device` in one step, as a user replacing it would.
     void Link(const fs::path& device) {
@@ -81,7 +75,8 @@ class ReplugTest : public ::testing::Test {
     }
 
     static constexpr LineSettings kSettings{9600, 0, 8, 0, 0, 0, 1, 1};
-    fs::path folder_;
+    testutil::TempFolder temp_;
+    const fs::path folder_ = temp_.path();
 };
 
 TEST_F(ReplugTest, BytesBeforeTheLossAndAfterTheReturnAreAllLoggedInOrder) {

@@ -2,12 +2,12 @@
 // fake /dev and /sys.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "platform/comm/CommPort.h"
 #include "platform/comm/posix/ComPortNames.h"
+#include "support/TempFolder.h"
 
 namespace tarvik::comm {
 namespace {
@@ -17,15 +17,10 @@ namespace fs = std::filesystem;
 class ComPortNames : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("tarvik-names-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         roots = {root / "dev", root / "sys"};
         fs::create_directories(roots.dev);
         fs::create_directories(root / "program" / "dosdevices");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     void Device(const std::string& name) { std::ofstream(roots.dev / name).put('\0'); }
     void UartType(const std::string& name, int type) {
@@ -35,7 +30,8 @@ class ComPortNames : public ::testing::Test {
     }
     fs::path Program() const { return root / "program"; }
 
-    fs::path root;
+    testutil::TempFolder temp_;
+    const fs::path root = temp_.path();
     DeviceRoots roots;
 };
 

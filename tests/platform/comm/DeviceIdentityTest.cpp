@@ -3,13 +3,13 @@
 // links point to pseudo-terminals that play the adapters.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/comm/DeviceGone.h"
 #include "platform/comm/posix/DeviceIdentity.h"
 #include "pty/PseudoTerminal.h"
+#include "support/TempFolder.h"
 
 namespace tarvik::comm::testing {
 namespace {
@@ -19,16 +19,11 @@ namespace fs = std::filesystem;
 class DeviceIdentity : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("tarvik-identity-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         roots = {root / "dev", root / "sys"};
         fs::create_directories(ById());
         fs::create_directories(ByPath());
         fs::create_directories(root / "dosdevices");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     fs::path ById() const { return roots.dev / "serial" / "by-id"; }
     fs::path ByPath() const { return roots.dev / "serial" / "by-path"; }
@@ -40,7 +35,8 @@ class DeviceIdentity : public ::testing::Test {
         fs::create_symlink(target, link);
     }
 
-    fs::path root;
+    testutil::TempFolder temp_;
+    const fs::path root = temp_.path();
     DeviceRoots roots;
     PseudoTerminal adapterA{SlaveMode::AsTheKernelMakesIt};
     PseudoTerminal adapterB{SlaveMode::AsTheKernelMakesIt};

@@ -15,6 +15,7 @@
 #include "platform/comm/posix/DeviceHolders.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "pty/PseudoTerminal.h"
+#include "support/TempFolder.h"
 
 namespace tarvik::comm::testing {
 namespace {
@@ -24,17 +25,13 @@ namespace fs = std::filesystem;
 class HandOver : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tarvik-handover-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
         fs::create_directories(folder / "dosdevices");
         fs::create_symlink(fs::path(pty.SlavePath()), folder / "dosdevices" / "com7");
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
-    fs::path folder;
+    testutil::TempFolder temp_;
+    const fs::path folder = temp_.path();
 };
 
 // Waits until `pid` is seen holding the device.

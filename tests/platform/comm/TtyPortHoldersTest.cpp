@@ -20,6 +20,7 @@
 #include "platform/comm/posix/DeviceHolders.h"
 #include "platform/comm/posix/TtyPort.h"
 #include "pty/PseudoTerminal.h"
+#include "support/TempFolder.h"
 
 namespace tarvik::comm::testing {
 namespace {
@@ -65,13 +66,6 @@ posix::TtyPortOptions WithLockFolder(const fs::path& folder) {
 
 class TtyPortHolders : public ::testing::Test {
   protected:
-    void SetUp() override {
-        lockFolder = fs::temp_directory_path() / ("tarvik-locks-" + std::to_string(getpid()));
-        fs::create_directories(lockFolder);
-        lockFile = lockFolder / posix::LockFileName(pty.SlavePath());
-    }
-    void TearDown() override { fs::remove_all(lockFolder); }
-
     void WriteLock(const std::string& content) const { std::ofstream(lockFile) << content; }
     std::string ReadLock() const {
         std::ifstream in(lockFile);
@@ -79,8 +73,9 @@ class TtyPortHolders : public ::testing::Test {
     }
 
     PseudoTerminal pty{SlaveMode::AsTheKernelMakesIt};
-    fs::path lockFolder;
-    fs::path lockFile;
+    testutil::TempFolder temp_;
+    const fs::path lockFolder = temp_.path();
+    const fs::path lockFile = lockFolder / posix::LockFileName(pty.SlavePath());
 };
 
 TEST_F(TtyPortHolders, ProcessHoldingTheDeviceMakesTheOpenFailAndIsNamed) {

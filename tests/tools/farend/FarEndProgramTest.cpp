@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 
 #include "farend/Pattern.h"
 #include "support/Spawn.h"
+#include "support/TempFolder.h"
 #include "support/WaitUntil.h"
 
 namespace tarvik::farend {
@@ -31,19 +31,12 @@ using testsupport::WaitUntil;
 
 class FarEndProgramTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "farend-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-
     void TearDown() override {
         if (fd_ >= 0) ::close(fd_);
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        fs::remove_all(dir_);
     }
 
     void Start(std::vector<std::string> args) {
@@ -97,7 +90,8 @@ class FarEndProgramTest : public testing::Test {
 
     fs::path Output() const { return dir_ / "out.txt"; }
 
-    fs::path dir_;
+    testutil::TempFolder temp_;
+    const fs::path dir_ = temp_.path();
     pid_t pid_ = -1;
     int fd_ = -1;
     int wasExclusive_ = -1;

@@ -1,12 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <functional>
 #include <optional>
 
 #include "farend/PortLink.h"
+#include "support/TempFolder.h"
 
 namespace tarvik::farend {
 namespace {
@@ -16,17 +16,12 @@ using ::testing::HasSubstr;
 
 class PortLinkTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "farend-link-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        link_ = PortLinkPath(dir_, 3);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { link_ = PortLinkPath(dir_, 3); }
 
     void MakeDosdevices() { fs::create_directory(dir_ / "dosdevices"); }
 
-    fs::path dir_;
+    testutil::TempFolder temp_;
+    const fs::path dir_ = temp_.path();
     fs::path link_;
 };
 

@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 
 #include "JUnitCheck.h"
 #include "support/Spawn.h"
+#include "support/TempFolder.h"
 #include "support/WaitUntil.h"
 
 namespace tarvik::run {
@@ -42,12 +42,7 @@ class RunnerProgramTest : public testing::Test {
   protected:
     static constexpr int kPort = 6;
 
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarvik-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::copy_file(TARVIK_RUN_EXE, Runner());
-    }
+    void SetUp() override { fs::copy_file(TARVIK_RUN_EXE, Runner()); }
 
     void TearDown() override {
         if (holder_ >= 0) ::close(holder_);
@@ -55,7 +50,6 @@ class RunnerProgramTest : public testing::Test {
             ::kill(farEnd_, SIGKILL);
             ::waitpid(farEnd_, nullptr, 0);
         }
-        fs::remove_all(dir_);
     }
 
     fs::path Runner() const { return dir_ / "tarvik-run"; }
@@ -87,7 +81,8 @@ class RunnerProgramTest : public testing::Test {
         return {exitCode, ReadWholeFile(dir_ / "run.txt")};
     }
 
-    fs::path dir_;
+    testutil::TempFolder temp_;
+    const fs::path dir_ = temp_.path();
     pid_t farEnd_ = -1;
     int holder_ = -1;
 };

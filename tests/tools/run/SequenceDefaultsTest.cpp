@@ -1,13 +1,13 @@
 // The defaults a sequence starts from come from the window's settings file.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/comm/CommConstants.h"
 #include "run/SequenceDefaults.h"
+#include "support/TempFolder.h"
 
 namespace tarvik::run {
 namespace {
@@ -16,20 +16,14 @@ namespace fs = std::filesystem;
 
 class SequenceDefaultsTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "run-defaults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path Write(const std::string& content) {
         const fs::path path = dir_ / "Tarvik.ini";
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
 
-    fs::path dir_;
+    testutil::TempFolder temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(SequenceDefaultsTest, ListPositionsOfTheWindowBecomeDriverCodes) {
