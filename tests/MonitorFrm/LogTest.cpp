@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "../platform/tempfile/SmallFileSystem.h"
 #include "FormHarness.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "MonitorThread/CommMessages.h"
 #include "logformat/LogFormat.h"
+#include "support/SmallFileSystem.h"
 
 namespace tarvik::test {
 namespace {

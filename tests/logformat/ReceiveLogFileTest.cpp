@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "../platform/tempfile/SmallFileSystem.h"
 #include "logformat/ReceiveLog.h"
+#include "support/SmallFileSystem.h"
 
 namespace tarvik {
 namespace {
