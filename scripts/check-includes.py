@@ -20,7 +20,7 @@ LAYERS = [
     ["logformat", "sendtext"],
     ["loglayout", "logsearch", "MonitorThread"],
     ["MonitorFrm"],
-    ["app"],
+    ["app", "run"],
 ]
 PORT_LAYER = ("platform", "comm")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
