@@ -19,6 +19,7 @@ LAYERS = [
     ["platform"],
     ["logformat", "sendtext"],
     ["loglayout", "logsearch", "MonitorThread"],
+    ["settings"],
     ["MonitorFrm"],
     ["app", "run"],
 ]
