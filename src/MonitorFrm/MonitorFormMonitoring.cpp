@@ -1,8 +1,6 @@
 // Starting and stopping the engine, the close question and the engine's
 // abort report.
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <system_error>
 
 #include "MonitorFrm/CSpinEdit.h"
