@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "logformat/TimelineLog.h"
 #include "platform/codepage/TextEncoding.h"
 #include "platform/profile/SettingsFolder.h"
+#include "settings/TarvikSettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -255,8 +257,10 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     void SaveLogTo(const QString& path);
     TLogDisplayMode DisplayMode() const;
     void SetStatusText(const QString& text);
-    bool ListsSelected() const;
-    LineSettings BuildLineSettings() const;
+    // The line settings the controls show, as the settings file keeps them.
+    DeviceSettings DeviceOfControls() const;
+    // The idle gap the field shows, brought into its bounds.
+    std::chrono::milliseconds IdleGap() const;
     void PostCommand(WPARAM command, LPARAM argument) const;
     bool PostWrite(const std::string& text, WPARAM ticket);
     void ConnectRepeat(QPushButton* button, const std::function<void()>& click);
@@ -282,10 +286,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     EngineOwner engines_{kEngineEndBound};
     TMonitorThread* FThread = nullptr;
     ReceiveLog FLog;
-    TimelineLog FTimeline;        // arrival times and events beside FLog
-    bool idleGapStored_ = false;  // the settings file holds an idle gap
+    TimelineLog FTimeline;  // arrival times and events beside FLog
     TextEncoding encoding_ = TextEncoding::Cp932;
-    bool encodingStored_ = false;  // the settings file holds an encoding
+    HeldKeys heldKeys_;  // the optional keys the settings file read held
     TempFileFault shownLogFault_ = TempFileFault::None;
     // The match the find bar last moved to: its first log byte and length.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> chosenMatch_;

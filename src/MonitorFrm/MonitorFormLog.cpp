@@ -131,7 +131,7 @@ void TMonitorForm::PlaceLogAndBars() {
 }
 
 void TMonitorForm::IdleGapChange() {
-    CommLogMemo->SetTimeline(&FTimeline, EventTime{IdleGapEdit->BoundedValue()} * 1000);
+    CommLogMemo->SetTimeline(&FTimeline, TimelineIdleGap(IdleGap()));
     CommLogMemo->SetMode(DisplayMode());
 }
 
@@ -202,9 +202,8 @@ void TMonitorForm::SaveTimelineTo(const QString& chosen) {
                             ? TimelineFileFormat::Csv
                             : TimelineFileFormat::Text;
     std::ofstream file = CreateSaveFile(chosen);
-    const EventTime idleGap = EventTime{IdleGapEdit->BoundedValue()} * 1000;
-    TimelineWriter writer(FLog, FTimeline, idleGap, LocalUtcOffsetSeconds(WallClockNow()), format,
-                          file);
+    TimelineWriter writer(FLog, FTimeline, TimelineIdleGap(IdleGap()),
+                          LocalUtcOffsetSeconds(WallClockNow()), format, file);
     WriteInPieces(writer, file, chosen, *environment_.dialogs, this);
 }
 

@@ -128,10 +128,6 @@ std::string CsvField(const std::string& utf8) {
 
 }  // namespace
 
-int ClampIdleGapMs(long long milliseconds) {
-    return static_cast<int>(std::clamp<long long>(milliseconds, kIdleGapMinMs, kIdleGapMaxMs));
-}
-
 TimelineReader::TimelineReader(const ReceiveLog& log, const TimelineLog& timeline,
                                EventTime idleGap, const TimelinePlace& place)
     : log_(&log), timeline_(&timeline), idleGap_(idleGap), place_(place) {
