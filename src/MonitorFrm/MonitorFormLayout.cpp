@@ -10,7 +10,6 @@
 #include <QStatusBar>
 #include <limits>
 
-#include "MonitorFrm/ButtonTables.h"
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/Fonts.h"
@@ -20,6 +19,7 @@
 #include "MonitorFrm/TabBar.h"
 #include "MonitorFrm/Tag.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
+#include "MonitorThread/CommandCaptions.h"
 #include "loglayout/TimelineRows.h"
 #include "sendtext/ControlTexts.h"
 
