@@ -3,7 +3,7 @@
 // The messages between the window and the engine: their numbers, the command
 // codes, the payload of each as a type, and the one place that turns a
 // payload into a message's wParam and lParam and back (CommMessages.cpp).
-// Everything else posts, sends and handles the typed payloads.
+// The window and the engine post, send and handle only the typed payloads.
 //
 // WM_COMM_COMMAND goes from the window to the engine: posted to the engine
 // thread's queue, never waited for. The others go from the engine to the
