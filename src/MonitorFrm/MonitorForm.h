@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "MonitorFrm/WindowTarget.h"
+#include "MonitorThread/CommMessages.h"
 #include "MonitorThread/EngineOwner.h"
 #include "MonitorThread/LineSettings.h"
 #include "MonitorThread/MonitorThread.h"
@@ -243,14 +244,15 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     template <typename Handler>
     void OnClick(QPushButton* button, Handler handler);
 
-    void WMCommAborted(const TMessage& message);
-    void WMCommStatus(const TMessage& message);
-    void WMCommReceived(const TMessage& message);
-    void WMCommEvent(const TMessage& message);
+    // Each takes the report's payload and the run of the engine that sent it.
+    void WMCommAborted(unsigned run);
+    void WMCommStatus(const CommStatus& report, unsigned run);
+    void WMCommReceived(const CommReceived& report, unsigned run);
+    void WMCommEvent(const CommEvent& report, unsigned run);
     void IdleGapChange();
     void PlaceLogAndBars();
     void SaveTimelineTo(const QString& path);
-    bool FromCurrentEngine(const TMessage& message) const;
+    bool FromCurrentEngine(unsigned run) const;
 
     void AppendLogEntry();
     void ShowLogFault();
@@ -261,7 +263,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     DeviceSettings DeviceOfControls() const;
     // The idle gap the field shows, brought into its bounds.
     std::chrono::milliseconds IdleGap() const;
-    void PostCommand(WPARAM command, LPARAM argument) const;
+    void PostCommand(EngineCommand command) const;
     bool PostWrite(const std::string& text, WPARAM ticket);
     void ConnectRepeat(QPushButton* button, const std::function<void()>& click);
     std::string TextOf(QPushButton* button) const;

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <limits>
 
-#include "MonitorFrm/ButtonTables.h"
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/Fonts.h"
@@ -21,6 +20,7 @@
 #include "MonitorFrm/TabBar.h"
 #include "MonitorFrm/Tag.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
+#include "MonitorThread/CommandCaptions.h"
 #include "sendtext/ControlTexts.h"
 
 namespace tarvik {

@@ -21,15 +21,14 @@
 
 namespace tarvik {
 
-void TMonitorForm::WMCommReceived(const TMessage& message) {
-    if (!FromCurrentEngine(message)) return;
-    if (message.LParam == 0) return;
-    const auto* chunk = reinterpret_cast<const ReceivedChunk*>(message.LParam);
+void TMonitorForm::WMCommReceived(const CommReceived& report, unsigned run) {
+    if (!FromCurrentEngine(run)) return;
+    const ReceivedChunk& chunk = report.chunk;
     const std::uint64_t start = FLog.ByteCount();
-    FLog.Append(std::span<const std::uint8_t>(chunk->bytes));
+    FLog.Append(std::span<const std::uint8_t>(chunk.bytes));
     std::vector<TimeMark> marks;
-    marks.reserve(chunk->arrivals.size());
-    for (const comm::ArrivalMark& mark : chunk->arrivals) {
+    marks.reserve(chunk.arrivals.size());
+    for (const comm::ArrivalMark& mark : chunk.arrivals) {
         marks.push_back({start + mark.offset, mark.time});
     }
     FTimeline.AddArrivals(marks);
@@ -37,10 +36,9 @@ void TMonitorForm::WMCommReceived(const TMessage& message) {
     AppendLogEntry();
 }
 
-void TMonitorForm::WMCommEvent(const TMessage& message) {
-    if (!FromCurrentEngine(message)) return;
-    if (message.LParam == 0) return;
-    FTimeline.AddEvent(*reinterpret_cast<const TimelineEvent*>(message.LParam));
+void TMonitorForm::WMCommEvent(const CommEvent& report, unsigned run) {
+    if (!FromCurrentEngine(run)) return;
+    FTimeline.AddEvent(report.event);
     AppendLogEntry();
 }
 

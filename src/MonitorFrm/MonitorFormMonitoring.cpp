@@ -65,10 +65,10 @@ bool TMonitorForm::QuerySessionEnd() {
     return FormCloseQuery();
 }
 
-void TMonitorForm::WMCommAborted(const TMessage& message) {
+void TMonitorForm::WMCommAborted(unsigned run) {
     // An abort from an engine that was already stopped while another one
     // runs must not end the run of the engine in FThread.
-    if (FThread && !FromCurrentEngine(message)) return;
+    if (FThread && !FromCurrentEngine(run)) return;
     FThread = nullptr;
     environment_.dialogs->ShowMessage(this, MessageKind::Warning,
                                       QString::fromUtf8("監視を中断しました"));
