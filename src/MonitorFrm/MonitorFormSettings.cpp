@@ -66,8 +66,8 @@ void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
     if (idleGapStored_ || IdleGapEdit->BoundedValue() != kIdleGapDefaultMs) {
         ini.WriteInteger(kTimeline, kIdleGap, IdleGapEdit->BoundedValue());
     }
-    if (encodingStored_ || encoding_ != TextEncoding::Cp932) {
-        ini.WriteString(kText, kEncoding, TextEncodingKey(encoding_));
+    if (encodingStored_ || Encoding() != TextEncoding::Cp932) {
+        ini.WriteString(kText, kEncoding, TextEncodingKey(Encoding()));
     }
     ini.UpdateFile();
 }
