@@ -2,7 +2,8 @@
 
 // "文字コード": the choice of the text encoding (CP932, UTF-8, EUC-JP) as a
 // submenu of the log view's context menu. It sets how typed characters become
-// bytes and how テキストモード reads them; the window keeps the choice.
+// bytes and how テキストモード reads them; the log view's layouts keep the
+// choice, as they read the log with it, and the menu shows it when it opens.
 
 #include <functional>
 
