@@ -6,6 +6,10 @@
 # pseudo-terminal mapped as COM9 (tests/win32/wine_scenario.py), unless
 # TARVIK_WINE_SCENARIO=0. Its screenshot of the monitoring window is left as
 # build/windows/tarvik-windows.png (docs/tarvik-windows.png is a copy of it).
+# Then starts it once more in a prefix that maps no Windows font name to an
+# installed face, as a Windows without the Japanese supplemental fonts, and
+# checks from its pixels that the spin edits draw digits and the tab captions
+# show whole (build/windows/tarvik-windows-plain-fonts.png).
 #
 # Prints where Tarvik.exe is on its last line of output.
 set -euo pipefail
@@ -34,5 +38,8 @@ if [ "${TARVIK_WINE_SCENARIO:-1}" != 0 ]; then
   timeout 900 python3 -B tests/win32/wine_scenario.py --exe "$exe" \
     --work "$repo/$build/scenario" --preload "$repo/$build/libptymodemlines.so" \
     --screenshot "$repo/$build/tarvik-windows.png" >&2
+  timeout 600 python3 -B tests/win32/wine_scenario.py --exe "$exe" \
+    --work "$repo/$build/scenario-plain-fonts" --preload "$repo/$build/libptymodemlines.so" \
+    --without-font-replacements --screenshot "$repo/$build/tarvik-windows-plain-fonts.png" >&2
 fi
 echo "$exe"

@@ -3,7 +3,6 @@
 //
 // Usage: tarvik_repeat_send_bench [interval ms ...]   (default: 50 10)
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -93,7 +92,7 @@ void Measure(int intervalMs) {
 
     QElapsedTimer clock;
     clock.start();
-    form.MemoryButton1->actions().front()->trigger();
+    form.RepeatSendClick(form.MemoryButton1);  // "繰り返し送信..." of its menu
     Spin([&] { return clock.elapsed() >= 2000; });
     form.CloseButton->click();
     const int posted = form.Repeater().Sent();

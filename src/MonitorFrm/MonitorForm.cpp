@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
@@ -19,6 +20,7 @@
 #include <chrono>
 
 #include "MonitorFrm/CSpinEdit.h"
+#include "MonitorFrm/ContextMenu.h"
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/ExceptionDisplay.h"
 #include "MonitorFrm/PortDevice.h"
@@ -153,12 +155,12 @@ void TMonitorForm::ConnectRepeat(QPushButton* button, const std::function<void()
         if (repeater_->Button() == sender) return repeater_->Stop();
         click();
     });
-    auto* action = new QAction(QString::fromUtf8("繰り返し送信..."), button);
-    action->setObjectName("RepeatSendAction");
-    connect(action, &QAction::triggered, this,
-            [this, button] { Guarded([&] { RepeatSendClick(button); }); });
-    button->addAction(action);
-    button->setContextMenuPolicy(Qt::ActionsContextMenu);
+    SetContextMenuBuilder(button, [this, button](QMenu& menu) {
+        QAction* action = menu.addAction(QString::fromUtf8("繰り返し送信..."));
+        action->setObjectName("RepeatSendAction");
+        connect(action, &QAction::triggered, this,
+                [this, button] { Guarded([&] { RepeatSendClick(button); }); });
+    });
 }
 
 void TMonitorForm::showEvent(QShowEvent* event) {

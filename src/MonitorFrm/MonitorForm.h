@@ -41,7 +41,6 @@ class QTabBar;
 namespace tarvik {
 
 class CommLogMemo;
-class EncodingMenu;
 class FindBar;
 class TCSpinEdit;
 class TCountPanel;
@@ -89,8 +88,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     const ReceiveLog& Log() const { return FLog; }
     const TimelineLog& Timeline() const { return FTimeline; }
     const std::array<std::string, 4>& Memories() const { return FMemories; }
-    // How typed characters become bytes and テキストモード reads them.
-    TextEncoding Encoding() const { return encoding_; }
+    // How typed characters become bytes and テキストモード reads them; the
+    // log view's layouts hold it, as they decode the log with it.
+    TextEncoding Encoding() const;
     const TRepeatSender& Repeater() const { return *repeater_; }
     QString StatusText() const;
     std::filesystem::path SettingsPath() const;
@@ -134,8 +134,6 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     // Added beside the tabs: the find bar's button; the bar opens under the log.
     QPushButton* SearchButton;
     tarvik::FindBar* LogFindBar;
-    // Added to the log view's context menu: the text encoding.
-    tarvik::EncodingMenu* EncodingChoice;
 
     QFrame* ConsolePanel;
     QLabel* Label17;
@@ -289,7 +287,6 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     TMonitorThread* FThread = nullptr;
     ReceiveLog FLog;
     TimelineLog FTimeline;  // arrival times and events beside FLog
-    TextEncoding encoding_ = TextEncoding::Cp932;
     HeldKeys heldKeys_;  // the optional keys the settings file read held
     TempFileFault shownLogFault_ = TempFileFault::None;
     // The match the find bar last moved to: its first log byte and length.

@@ -3,6 +3,7 @@
 // The text encoding, chosen in the log view's context menu, sets how the
 // pattern's typed characters become bytes, as it does for the send line.
 
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -16,10 +17,13 @@ namespace tarvik {
 
 void TMonitorForm::BuildFindControls() {
     LogFindBar = new FindBar(
-        DataPanel, [this] { return FLog.Snapshot(); }, [this] { return encoding_; });
+        DataPanel, [this] { return FLog.Snapshot(); }, [this] { return Encoding(); });
     LogFindBar->hide();
-    EncodingChoice = new EncodingMenu(this);
-    EncodingChoice->ExtendContextMenusOf(CommLogMemo);
+    // The log view's context menu ends with the text encoding.
+    CommLogMemo->SetContextMenuHook([this](QMenu& menu) {
+        AddEncodingMenu(menu, Encoding(),
+                        [this](TextEncoding encoding) { Guarded([&] { SetEncoding(encoding); }); });
+    });
 }
 
 void TMonitorForm::ConnectFindControls() {
@@ -39,13 +43,13 @@ void TMonitorForm::ConnectFindControls() {
                 CommLogMemo->SelectBytes(position, length);
             });
     connect(LogFindBar, &FindBar::MatchCleared, this, [this] { chosenMatch_.reset(); });
-    connect(EncodingChoice, &EncodingMenu::EncodingChosen, this,
-            [this](TextEncoding encoding) { Guarded([&] { SetEncoding(encoding); }); });
+}
+
+TextEncoding TMonitorForm::Encoding() const {
+    return CommLogMemo->Encoding();
 }
 
 void TMonitorForm::SetEncoding(TextEncoding encoding) {
-    encoding_ = encoding;
-    EncodingChoice->SetEncoding(encoding);
     CommLogMemo->SetEncoding(encoding);
     // The same pattern may stand for other bytes now.
     LogFindBar->EncodingChanged();

@@ -13,12 +13,12 @@
 
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/CountPanel.h"
-#include "MonitorFrm/Fonts.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/Panel.h"
 #include "MonitorFrm/Shape.h"
 #include "MonitorFrm/TabBar.h"
 #include "MonitorFrm/Tag.h"
+#include "MonitorFrm/fonts/Fonts.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "MonitorThread/CommandCaptions.h"
 #include "sendtext/ControlTexts.h"
@@ -197,9 +197,10 @@ void TMonitorForm::BuildDataPanel() {
     TabControl->addTab(U("タイムライン"));
     TabControl->setCurrentIndex(0);
 
-    CommLogMemo = Place(new tarvik::CommLogMemo(DataPanel), "CommLogMemo", QRect(4, 29, 549, 314));
-    CommLogMemo->setFont(FixedFont());
-    CommLogMemo->setAccessibleName(U("受信ログ"));
+    // Its font and accessible name are the view's own; its place is set with
+    // the bars under it (PlaceLogAndBars).
+    CommLogMemo = new tarvik::CommLogMemo(DataPanel);
+    CommLogMemo->setObjectName(QStringLiteral("CommLogMemo"));
     CommLogMemo->SetLog(&FLog);
     CommLogMemo->SetTimeline(&FTimeline, TimelineIdleGap(kIdleGapBounds.initial));
     CommLogMemo->SetMode(dmHex);

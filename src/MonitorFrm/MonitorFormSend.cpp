@@ -38,12 +38,12 @@ std::string TMonitorForm::SendDataEditCp932() const {
 // The send line as a send text in the chosen encoding; a character the
 // encoding cannot hold is refused by name, before anything is sent.
 std::string TMonitorForm::SendDataEditText() const {
-    return TypedSendText(encoding_, SendDataEdit->text().toStdString());
+    return TypedSendText(Encoding(), SendDataEdit->text().toStdString());
 }
 
 // A stored text (kept in CP932) as a send text in the chosen encoding.
 std::string TMonitorForm::MemorySendText(int tag) const {
-    return StoredSendText(encoding_, FMemories.at(static_cast<std::size_t>(tag - 1)));
+    return StoredSendText(Encoding(), FMemories.at(static_cast<std::size_t>(tag - 1)));
 }
 
 void TMonitorForm::PostCommand(EngineCommand command) const {

@@ -53,7 +53,7 @@ void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
     TarvikSettings settings;
     settings.device = DeviceOfControls();
     settings.memories = FMemories;
-    settings.encoding = encoding_;
+    settings.encoding = Encoding();
     settings.idleGap = IdleGap();
     settings.held = heldKeys_;
     WriteSettings(path, settings);

@@ -4,7 +4,7 @@
 
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/ExceptionDisplay.h"
-#include "MonitorFrm/Fonts.h"
+#include "MonitorFrm/fonts/Fonts.h"
 #include "platform/memory/FreeMemory.h"
 
 namespace tarvik {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logformat/LogFormat.h"
@@ -72,6 +73,15 @@ class LogLayout {
     // (a byte inside a character: that character's); TextLength() for the
     // log's end and beyond.
     virtual std::uint64_t OffsetOfByte(std::uint64_t position) const = 0;
+    // What a selection of log bytes position .. position + length - 1
+    // (length at least 1) takes: from the first character the first byte
+    // shows as to the end of what the last byte shows as, without what only
+    // separates it from the next byte.
+    virtual std::pair<std::uint64_t, std::uint64_t> OffsetsOfBytes(std::uint64_t position,
+                                                                   std::uint64_t length) const = 0;
+    // The text before this offset stays as it is when the log gains bytes at
+    // its end; the text from it may be replaced.
+    virtual std::uint64_t SettledLength() const { return TextLength(); }
 };
 
 // Appends `character` to UTF-16 text (a surrogate pair outside the BMP).

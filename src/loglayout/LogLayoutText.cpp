@@ -360,4 +360,9 @@ std::uint64_t TextLayout::OffsetOfByte(std::uint64_t position) const {
     return offset;
 }
 
+std::pair<std::uint64_t, std::uint64_t> TextLayout::OffsetsOfBytes(std::uint64_t position,
+                                                                   std::uint64_t length) const {
+    return {OffsetOfByte(position), OffsetOfByte(position + length)};
+}
+
 }  // namespace tarvik

@@ -44,6 +44,13 @@ class TextLayout final : public LogLayout {
     std::uint64_t RowOf(std::uint64_t offset) const override;
     std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
     std::uint64_t OffsetOfByte(std::uint64_t position) const override;
+    // Up to where the byte after the last one starts.
+    std::pair<std::uint64_t, std::uint64_t> OffsetsOfBytes(std::uint64_t position,
+                                                           std::uint64_t length) const override;
+    // The bytes of a character or CR LF cut short by the end of the log show
+    // as one character, which the next bytes may complete: the last
+    // character may be replaced.
+    std::uint64_t SettledLength() const override { return TextLength() > 0 ? TextLength() - 1 : 0; }
 
     // Where a walk through the text stands: at the start of a unit.
     struct Place {

@@ -146,4 +146,9 @@ std::uint64_t TokenLayout::OffsetOfByte(std::uint64_t position) const {
     return columns_.ColumnOf(*log_, position);
 }
 
+std::pair<std::uint64_t, std::uint64_t> TokenLayout::OffsetsOfBytes(std::uint64_t position,
+                                                                    std::uint64_t length) const {
+    return {OffsetOfByte(position), OffsetOfByte(position + length) - 1};
+}
+
 }  // namespace tarvik

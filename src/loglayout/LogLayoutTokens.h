@@ -64,6 +64,9 @@ class TokenLayout final : public LogLayout {
     std::uint64_t RowOf(std::uint64_t offset) const override;
     std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
     std::uint64_t OffsetOfByte(std::uint64_t position) const override;
+    // Each token ends with a space that shows no byte.
+    std::pair<std::uint64_t, std::uint64_t> OffsetsOfBytes(std::uint64_t position,
+                                                           std::uint64_t length) const override;
 
   private:
     const ReceiveLog* log_;

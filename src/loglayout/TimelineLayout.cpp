@@ -173,4 +173,9 @@ std::uint64_t TimelineLayout::OffsetOfByte(std::uint64_t position) const {
     return TextLength();
 }
 
+std::pair<std::uint64_t, std::uint64_t> TimelineLayout::OffsetsOfBytes(std::uint64_t position,
+                                                                       std::uint64_t length) const {
+    return {OffsetOfByte(position), OffsetOfByte(position + length - 1) + 2};
+}
+
 }  // namespace tarvik

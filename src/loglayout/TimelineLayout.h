@@ -39,6 +39,14 @@ class TimelineLayout final : public LogLayout {
     std::u16string Text(std::uint64_t from, std::uint64_t to) const override;
     // The byte's hex pair in the row of received bytes that holds it.
     std::uint64_t OffsetOfByte(std::uint64_t position) const override;
+    // From the first byte's hex pair to the last one's, which may be in
+    // another row.
+    std::pair<std::uint64_t, std::uint64_t> OffsetsOfBytes(std::uint64_t position,
+                                                           std::uint64_t length) const override;
+    // New bytes may join the last row.
+    std::uint64_t SettledLength() const override {
+        return rows_ > 0 ? TextLength() - kRowStride : 0;
+    }
 
     // The first row at or after `time`, or the row count when there is none.
     std::uint64_t RowAtTime(EventTime time) const;

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <algorithm>
 
 #include "FormHarness.h"
 #include "MonitorFrm/CSpinEdit.h"
@@ -182,6 +183,30 @@ TEST_F(ControlTreeTest, FontsMapToJapaneseFaces) {
     EXPECT_TRUE(title.bold());
     EXPECT_TRUE(title.italic());
     EXPECT_EQ(title.pixelSize(), 29);
+}
+
+// A face wider than the window's stands in where its face is missing: the
+// tabs still fit their row with every caption whole and no scroll arrows.
+TEST_F(ControlTreeTest, EveryTabCaptionShowsWholeInTheRowWhateverTheFace) {
+    QTabBar* tabs = form_->TabControl;
+    for (const int pixels : {12, 14, 15}) {
+        SCOPED_TRACE(pixels);
+        QFont face = tabs->font();
+        face.setPixelSize(pixels);
+        tabs->setFont(face);
+        int right = 0;
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect tab = tabs->tabRect(i);
+            EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+                << tabs->tabText(i).toStdString();
+            EXPECT_EQ(tab.left(), right) << "tab " << i << " after the previous one";
+            right = tab.right() + 1;
+        }
+        EXPECT_LE(right, tabs->width());
+        const auto arrows = tabs->findChildren<QAbstractButton*>();
+        EXPECT_TRUE(std::none_of(arrows.begin(), arrows.end(),
+                                 [](QAbstractButton* arrow) { return arrow->isVisible(); }));
+    }
 }
 
 TEST_F(ControlTreeTest, ShowsTheIdleStateAfterShowing) {

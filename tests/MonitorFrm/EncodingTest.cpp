@@ -4,9 +4,7 @@
 // file only once the user has made one.
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,11 +12,9 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 
 #include "FormHarness.h"
-#include "MonitorFrm/EncodingMenu.h"
 #include "MonitorFrm/FindBar.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "logformat/LogFormat.h"
@@ -42,8 +38,23 @@ class EncodingTest : public FormTest {
   protected:
     void SetUp() override { Show(); }
 
-    // Chooses as the user does, through the menu's action.
-    void Choose(TextEncoding encoding) { form_->EncodingChoice->ActionOf(encoding)->trigger(); }
+    // Chooses as the user does, in the log view's context menu.
+    void Choose(TextEncoding encoding) {
+        InContextMenu(form_->CommLogMemo->viewport(),
+                      [&](QMenu& menu) { ActionNamed(menu, LabelOf(encoding))->trigger(); });
+    }
+    // Whether the log view's context menu, opened now, ticks `encoding`.
+    bool Ticked(TextEncoding encoding) {
+        bool ticked = false;
+        InContextMenu(form_->CommLogMemo->viewport(), [&](QMenu& menu) {
+            ticked = ActionNamed(menu, LabelOf(encoding))->isChecked();
+        });
+        return ticked;
+    }
+    static QString LabelOf(TextEncoding encoding) {
+        const std::string_view label = TextEncodingLabel(encoding);
+        return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    }
     std::vector<Bytes> Writes(std::size_t count) {
         EXPECT_TRUE(WaitUntil([&] { return Calls(Call::WriteFile).size() >= count; }));
         std::vector<Bytes> writes;
@@ -168,7 +179,7 @@ TEST_F(EncodingTest, TheChoiceIsKeptOnlyOnceMadeAndAnUnknownNameReadsAsCp932) {
         if (*c.file) WriteSettings(c.file);
         Show();
         EXPECT_EQ(form_->Encoding(), c.read);
-        EXPECT_TRUE(form_->EncodingChoice->ActionOf(c.read)->isChecked());
+        EXPECT_TRUE(Ticked(c.read));
         EXPECT_EQ(form_->CommLogMemo->Encoding(), c.read);
         if (c.chosen) Choose(*c.chosen);
         EXPECT_TRUE(form_->close());
@@ -182,27 +193,14 @@ TEST_F(EncodingTest, TheChoiceIsKeptOnlyOnceMadeAndAnUnknownNameReadsAsCp932) {
 
 TEST_F(EncodingTest, TheLogViewsContextMenuChoosesTheEncoding) {
     QString titles;
-    // The menu runs its own loop: it is looked at and answered from inside it.
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions()) titles += action->text() + U("|");
-        for (QAction* action : menu->actions()) {
-            if (!action->menu()) continue;
-            for (QAction* item : action->menu()->actions()) {
-                if (item->text() == U("UTF-8")) item->trigger();
-            }
-        }
-        menu->close();
+    InContextMenu(form_->CommLogMemo->viewport(), [&](QMenu& menu) {
+        for (QAction* action : menu.actions()) titles += action->text() + U("|");
+        ActionNamed(menu, U("UTF-8"))->trigger();
     });
-    QWidget* viewport = form_->CommLogMemo->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
-                            viewport->mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(viewport, &event);
     EXPECT_EQ(titles, U("コピー(&C)||すべて選択(&A)||文字コード|"));
     EXPECT_EQ(form_->Encoding(), TextEncoding::Utf8);
-    EXPECT_TRUE(form_->EncodingChoice->ActionOf(TextEncoding::Utf8)->isChecked());
-    EXPECT_FALSE(form_->EncodingChoice->ActionOf(TextEncoding::Cp932)->isChecked());
+    EXPECT_TRUE(Ticked(TextEncoding::Utf8));
+    EXPECT_FALSE(Ticked(TextEncoding::Cp932));
 }
 
 TEST_F(EncodingTest, TextModeReadsTheReceivedBytesInTheChosenEncoding) {

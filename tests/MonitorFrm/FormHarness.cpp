@@ -1,8 +1,13 @@
 #include "FormHarness.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -16,6 +21,39 @@ namespace tarvik::test {
 
 bool WaitUntil(const std::function<bool()>& done) {
     return testsupport::WaitUntil(done, [] { QTest::qWait(1); });
+}
+
+void InContextMenu(QWidget* widget, const std::function<void(QMenu& menu)>& act) {
+    bool opened = false;
+    // The menu runs its own loop: it is looked at and answered from inside
+    // it. The timer goes with this call, so it never fires after it.
+    QTimer inMenu;
+    inMenu.setSingleShot(true);
+    QObject::connect(&inMenu, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        opened = true;
+        act(*menu);
+        menu->close();
+    });
+    inMenu.start(0);
+    const QPoint inside = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, widget->mapToGlobal(inside));
+    QApplication::sendEvent(widget, &event);
+    // A window system hands the activation back to the window once its menu
+    // closes; the offscreen platform does not.
+    QApplication::setActiveWindow(widget->window());
+    EXPECT_TRUE(opened) << "no context menu opened on " << widget->objectName().toStdString();
+}
+
+QAction* ActionNamed(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) return action;
+        if (action->menu()) {
+            if (QAction* inner = ActionNamed(*action->menu(), text)) return inner;
+        }
+    }
+    return nullptr;
 }
 
 std::string LogAsSaved(const TMonitorForm& form) {

@@ -17,6 +17,10 @@
 #include "ScriptedDialogs.h"
 #include "platform/comm/sim/SimulatedLine.h"
 
+class QAction;
+class QMenu;
+class QWidget;
+
 namespace tarvik::test {
 
 // A text of the test's UTF-8 source as the window shows it.
@@ -27,6 +31,15 @@ inline QString U(const char* text) {
 // Spins the window thread's loop until `done` holds; false once the
 // patience limit has passed.
 bool WaitUntil(const std::function<bool()>& done);
+
+// Opens `widget`'s context menu as a right click in it does and runs `act`
+// on the menu from inside the menu's own loop, then closes it. Fails the test
+// when no menu opens.
+void InContextMenu(QWidget* widget, const std::function<void(QMenu& menu)>& act);
+
+// The action of `menu` (or of its submenus) whose text is `text`; nullptr
+// when there is none.
+QAction* ActionNamed(const QMenu& menu, const QString& text);
 
 // The window's log rendered in the mode its log view shows: what saving writes.
 std::string LogAsSaved(const TMonitorForm& form);

@@ -3,7 +3,6 @@
 // per interval, and none arrives once monitoring has stopped. How many
 // writes a given time gives is a figure of bench/window/RepeatSendBench.
 
-#include <QAction>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,7 +88,7 @@ TEST_F(RepeatSendPtyTest, MemoryOneEveryFiftyMillisecondsFortyTimesAndNothingAft
     dialogs_->repeatPlans.push_back(RepeatPlan{50, std::nullopt});
     QElapsedTimer clock;
     clock.start();
-    form_->MemoryButton1->actions().front()->trigger();
+    form_->RepeatSendClick(form_->MemoryButton1);  // "繰り返し送信..." of its menu
     ASSERT_TRUE(form_->Repeater().Repeating());
     ASSERT_TRUE(WaitUntil([&] { return form_->Repeater().Sent() >= 40; }));
     StopMonitoring();

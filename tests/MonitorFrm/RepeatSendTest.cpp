@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <cstring>
 #include <new>
@@ -32,11 +33,12 @@ class RepeatSendTest : public FormTest {
     // "繰り返し送信..." of the button's context menu, answered with `plan`.
     void Repeat(QPushButton* button, std::optional<RepeatPlan> plan) {
         dialogs_->repeatPlans.push_back(plan);
-        const auto actions = button->actions();
-        ASSERT_EQ(actions.size(), 1);
-        EXPECT_EQ(actions[0]->text(), U("繰り返し送信..."));
-        EXPECT_EQ(button->contextMenuPolicy(), Qt::ActionsContextMenu);
-        actions[0]->trigger();
+        InContextMenu(button, [](QMenu& menu) {
+            const auto actions = menu.actions();
+            ASSERT_EQ(actions.size(), 1);
+            EXPECT_EQ(actions[0]->text(), U("繰り返し送信..."));
+            actions[0]->trigger();
+        });
     }
     bool Repeating(QPushButton* button) const {
         return form_->Repeater().Repeating() && form_->Repeater().Button() == button &&

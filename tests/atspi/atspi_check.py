@@ -10,12 +10,17 @@ pyatspi, the client library screen readers use:
     labels and selected items;
   - reads the port value, the current tab, the empty receive log, the lamps,
     the count panels and the empty status bar;
+  - opens the log's context menu twice from the keyboard and walks it, its
+    "文字コード" submenu included: each time every item is a child of the
+    menu and each item's focus event names it (an action kept across menus
+    is reachable only in the first);
   - types into the send line and presses "M1に追加", switches to the text
     tab and ticks a box;
   - presses "監視開始" on COM9, whose device is missing: reads the warning
     box, presses its button and reads the status bar's error text;
   - sets the port to COM8, where the far end sends Japanese text, presses
-    "監視開始", checks the running control state, reads the text from the
+    "監視開始", checks the running control state, opens the context menu of
+    "送信" twice as the log's, reads the text from the
     log and the counts from their panels, answers いいえ to the question that
     "終了" asks while monitoring, and presses "監視中止";
   - clicks the log, presses Ctrl+F, types the far end's first line into the
@@ -76,7 +81,18 @@ COUNT_PANELS = ["受信バッファ残バイト数", "送信バッファ残バ�
 # X key symbols and the modifier mask of the Control keys.
 RETURN_KEYSYM = 0xFF0D
 F3_KEYSYM = 0xFFC0
+MENU_KEYSYM = 0xFF67
+ESCAPE_KEYSYM = 0xFF1B
+DOWN_KEYSYM = 0xFF54
+RIGHT_KEYSYM = 0xFF53
 CONTROL_MASK = 1 << 2
+
+# The context menus' items as the accessible tree names them (without the
+# mnemonics' "&"), and whether they can be chosen: コピー needs a selection.
+LOG_MENU = [("コピー(C)", False), ("", False), ("すべて選択(A)", True), ("", False),
+            ("文字コード", True)]
+ENCODING_MENU = [("CP932 (シフトJIS)", True), ("UTF-8", True), ("EUC-JP", True)]
+REPEAT_MENU = [("繰り返し送信...", True)]
 
 # When a control is enabled: in both control states, only while idle, or
 # only while monitoring.
@@ -159,6 +175,40 @@ class Window:
 
     def port_device(self):
         return next((a.name for a in self.descendants() if a.name.startswith("COM")), "")
+
+
+class FocusEvents:
+    """The accessible objects that took the focus, as the focus events name them.
+
+    The bus drops an event that names no object, as a screen reader gets
+    nothing from it: an item whose event named none is missing here."""
+
+    def __init__(self, atspi):
+        self.atspi = atspi
+        self.sources = []
+        atspi.Registry.registerEventListener(self.seen, "object:state-changed:focused")
+
+    def seen(self, event):
+        if event.detail1:
+            self.sources.append(event.source)
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def wait_until(self, what, predicate, seconds, seen=None):
+        def pumped():
+            self.pump()
+            return predicate()
+        return wait_until(what, pumped, seconds, seen)
+
+    def close(self):
+        self.atspi.Registry.deregisterEventListener(self.seen, "object:state-changed:focused")
+
+    def menu_items(self):
+        return [source for source in self.sources
+                if source is not None and source.getRole() == self.atspi.ROLE_MENU_ITEM]
 
 
 def is_alert(atspi, accessible):
@@ -338,6 +388,7 @@ def monitor_far_end(window, checks):
     wait_until("the running control state",
                lambda: window.enabled(window.controls["監視中止"]), 10)
     check_control_state(window, checks, running=True)
+    check_context_menu(window, checks, "送信", REPEAT_MENU)
     wait_until("the far end's text in the log",
                lambda: FAR_END_LINE in window.text("受信ログ"), 10,
                seen=lambda: window.text("受信ログ")[:200])
@@ -370,6 +421,70 @@ def key(window, keysym, modifiers=0):
     registry.generateKeyboardEvent(keysym, None, atspi.KEY_SYM)
     if modifiers:
         registry.generateKeyboardEvent(modifiers, None, atspi.KEY_UNLOCKMODIFIERS)
+
+
+def menu_children(menu):
+    """The names of a menu's children; None for a child the tree does not give."""
+    children = [menu.getChildAtIndex(i) for i in range(menu.childCount)]
+    return [None if child is None else child.name for child in children]
+
+
+def walk_menu(window, events, what, items, opened_on_first=False):
+    """Moves down through a menu that has just opened (with its first item
+    focused if opened_on_first): each item that can be chosen takes the focus
+    once, and the menu has every item as a child. Returns the last item."""
+    names = [name for name, enabled in items if enabled]
+    focused_names = lambda: [item.name for item in events.menu_items()]
+    for count in range(1, len(names) + 1):
+        if count > 1 or not opened_on_first:
+            key(window, DOWN_KEYSYM)
+        events.wait_until(f"{what}: the focus on item {count}",
+                          lambda: len(events.menu_items()) >= count, 5, seen=focused_names)
+    if focused_names() != names:
+        raise Failure(f"{what}: the focus went to {focused_names()}, not {names}")
+    last = events.menu_items()[-1]
+    children = menu_children(last.parent)
+    if children != [name for name, _ in items]:
+        raise Failure(f"{what}: the menu's children are {children}, not "
+                      f"{[name for name, _ in items]}")
+    return last
+
+
+def check_context_menu(window, checks, name, items, submenu=None):
+    """Opens the context menu of a control twice from the keyboard and walks
+    it (and the submenu its last item opens): every item every time."""
+    atspi = window.atspi
+    control = window.controls[name]
+    events = FocusEvents(atspi)
+    try:
+        for time_opened in ("first", "second"):
+            what = f"the context menu of {name!r}, opened the {time_opened} time"
+            # A click in the log makes the window the active one (there is no
+            # window manager to do it); then the control takes the focus.
+            click(window, "受信ログ")
+            press(control, "SetFocus")
+            events.wait_until(f"{name!r} to take the focus",
+                              lambda: window.has(name, atspi.STATE_FOCUSED), 5)
+            events.sources.clear()
+            key(window, MENU_KEYSYM)
+            try:
+                last = walk_menu(window, events, what, items)
+                if submenu:
+                    events.sources.clear()
+                    key(window, RIGHT_KEYSYM)
+                    walk_menu(window, events, f"{what}, {last.name}", submenu,
+                              opened_on_first=True)
+                    current = events.menu_items()[0]
+                    checks.expect(current.getState().contains(atspi.STATE_CHECKED),
+                                  f"{what}: {current.name!r}, the encoding in use, is not "
+                                  f"ticked")
+                    key(window, ESCAPE_KEYSYM)
+            finally:
+                key(window, ESCAPE_KEYSYM)
+                events.wait_until(f"{name!r} to take the focus back",
+                                  lambda: window.has(name, atspi.STATE_FOCUSED), 5)
+    finally:
+        events.close()
 
 
 def find_count(window):
@@ -439,6 +554,7 @@ def run_checks(session, checks):
         return
     check_control_state(window, checks, running=False)
     check_start_values(window, checks)
+    check_context_menu(window, checks, "受信ログ", LOG_MENU, ENCODING_MENU)
     store_memory_text(window, checks)
     switch_tab_and_tick(window)
     start_on_missing_port(window, checks)

@@ -17,6 +17,12 @@ while monitoring asks, はい ends the program, and Tarvik.ini holds the 13
 settings and the chosen encoding with CRLF line ends.
 Takes a screenshot of the monitoring window on the way.
 
+With --without-font-replacements it only starts the program in a prefix
+that maps no Windows font name to another (as a Windows without the Japanese
+supplemental fonts) and checks its pixels: digits inside the spin edits (also
+after a click on their arrows) and every tab caption whole in the tab row;
+its screenshot is the one taken.
+
 With --startup-runs N it only starts the program N times and prints the
 median time until its window is shown. With --reconnect-runs N it only
 replaces COM9's device N times while monitoring and prints the times from the
@@ -42,6 +48,8 @@ import time
 from pathlib import Path
 
 from pseudo_terminal import PseudoTerminal
+from window_text import (SPIN_DOWN_ARROW, Pixels, spin_edit_problems, tab_centre,
+                         tab_problems)
 from wine_ports import map_com_ports, point_com_link
 
 PORT = 9
@@ -247,7 +255,7 @@ def write_font_replacements(prefix_work):
     subprocess.run(["wine", "regedit", "/S", str(reg)], check=True)
 
 
-def prepare_prefix(work):
+def prepare_prefix(work, font_replacements=True):
     os.environ["WINEPREFIX"] = str(work / "wineprefix")
     os.environ["WINEDEBUG"] = "-all"
     os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
@@ -256,7 +264,8 @@ def prepare_prefix(work):
     if not (work / "wineprefix" / "system.reg").exists():
         subprocess.run(["wineboot", "-i"], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        write_font_replacements(work)
+        if font_replacements:
+            write_font_replacements(work)
         subprocess.run(["wineserver", "-w"], check=False)
 
 
@@ -582,6 +591,55 @@ def scenario(exe, work, preload, screenshot):
         program.kill()
 
 
+def client_pixels(program):
+    """What the window's client area shows, as Pixels."""
+    _, _, width, _ = window_geometry(program.window)
+    return Pixels(window_pixels(program.window), width, program.origin)
+
+
+def wait_until_drawn(program, what, problems_of):
+    """Looks at the window until problems_of finds nothing in its pixels (a
+    paint may still be on its way); fails with what it found last."""
+    found = []
+
+    def drawn():
+        pixels = client_pixels(program)
+        found[:] = problems_of(pixels)
+        return pixels if not found else None
+    try:
+        return wait_for(what, drawn, timeout=20)
+    except Failure:
+        raise Failure(f"{what}: " + "; ".join(found)) from None
+
+
+def check_drawn_text(exe, work, preload, screenshot):
+    """The spin edits' digits and the tab captions where no face the window
+    names is installed."""
+    program = Program(install_program(exe, work) / "Tarvik.exe", preload)
+    try:
+        step("the tab row and the spin edits with no Japanese face of Windows' own")
+        pixels = wait_until_drawn(program, "every tab caption whole and digits in the spin edits",
+                                  lambda p: tab_problems(p) + spin_edit_problems(p, SPIN_DOWN_ARROW))
+        passed("the four tab captions are whole and the spin edits show their digits")
+        for arrow in SPIN_DOWN_ARROW.values():
+            program.click(arrow)
+        wait_until_drawn(program, "digits in the spin edits after a click on their arrows",
+                         lambda p: spin_edit_problems(p, SPIN_DOWN_ARROW))
+        passed("the spin edits show their digits after a click on their arrows")
+        program.click(tab_centre(pixels, 3))  # タイムライン
+        wait_until_drawn(program, "digits in 区切り時間 on the timeline tab",
+                         lambda p: spin_edit_problems(p, ["区切り時間"]) + tab_problems(p))
+        passed("区切り時間 shows its digits")
+        subprocess.run(["import", "-window", program.window, str(screenshot)], check=True)
+    except Failure:
+        shot = work / "failure.png"
+        subprocess.run(["import", "-window", "root", str(shot)], check=False)
+        print(f"the screen at the failure: {shot}", flush=True)
+        raise
+    finally:
+        program.kill()
+
+
 def check_settings(ini):
     text = ini.read_bytes()
     lines = text.split(b"\r\n")
@@ -699,9 +757,10 @@ def main():
     parser.add_argument("--startup-runs", type=int, default=0)
     parser.add_argument("--reconnect-runs", type=int, default=0)
     parser.add_argument("--away-cpu-seconds", type=int, default=0)
+    parser.add_argument("--without-font-replacements", action="store_true")
     options = parser.parse_args()
     options.work.mkdir(parents=True, exist_ok=True)
-    prepare_prefix(options.work)
+    prepare_prefix(options.work, font_replacements=not options.without_font_replacements)
     display = Display()
     try:
         if options.startup_runs:
@@ -710,6 +769,9 @@ def main():
             measure_reconnect(options.exe, options.work, options.preload, options.reconnect_runs)
         elif options.away_cpu_seconds:
             measure_away_cpu(options.exe, options.work, options.preload, options.away_cpu_seconds)
+        elif options.without_font_replacements:
+            check_drawn_text(options.exe, options.work, options.preload, options.screenshot)
+            print("wine drawn text: PASS", flush=True)
         else:
             scenario(options.exe, options.work, options.preload, options.screenshot)
             print("wine scenario: PASS", flush=True)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "MonitorFrm/fonts/Fonts.h"
 #include "MonitorFrm/logview/CommLogMemoAccessible.h"
 
 namespace tarvik {
@@ -23,14 +24,6 @@ constexpr int kMargin = 2;
 
 int ClampToInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
-}
-
-QFont LogFont() {
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPixelSize(16);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    return font;
 }
 
 }  // namespace
@@ -45,7 +38,7 @@ CommLogMemo::CommLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     setAttribute(Qt::WA_InputMethodEnabled, false);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
-    setFont(LogFont());
+    setFont(FixedFont());
     rowPainter_.SetFont(font());
 }
 
@@ -83,11 +76,10 @@ void CommLogMemo::SetEncoding(TextEncoding encoding) {
 
 void CommLogMemo::LogAppended() {
     if (!Shown()) return;
-    // In text mode the bytes of a character or CR LF cut short by the end of
-    // the previous chunk (shown as one character) may be completed by the new
-    // bytes: the last character is reported again, as replaced.
+    // What the new bytes may have changed before the old end (a character cut
+    // short and now completed) is reported again, as replaced.
     const std::uint64_t before = Shown()->TextLength();
-    const std::uint64_t from = Mode() == dmText && before > 0 ? before - 1 : before;
+    const std::uint64_t from = Shown()->SettledLength();
     const bool tellAssistants = QAccessible::isActive();
     const QString replaced = tellAssistants ? TextRange(from, before) : QString();
     layouts_.Extend();
@@ -206,15 +198,7 @@ void CommLogMemo::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
 
 void CommLogMemo::SelectBytes(std::uint64_t position, std::uint64_t length) {
     if (!Shown() || length == 0) return;
-    const std::uint64_t from = Shown()->OffsetOfByte(position);
-    std::uint64_t to = Shown()->OffsetOfByte(position + length);
-    if (Mode() == dmTimeline) {
-        // The bytes are hex pairs in rows; the next byte may start another row.
-        to = Shown()->OffsetOfByte(position + length - 1) + 2;
-    } else if (Mode() != dmText) {
-        // Each hex or character token ends with a space that shows no byte.
-        to -= 1;
-    }
+    const auto [from, to] = Shown()->OffsetsOfBytes(position, length);
     SetSelection(to, from);
 }
 
@@ -404,6 +388,7 @@ void CommLogMemo::contextMenuEvent(QContextMenuEvent* event) {
     copyAction->setEnabled(SelectionStart() != SelectionEnd());
     menu.addSeparator();
     menu.addAction(QStringLiteral("すべて選択(&A)"), this, &CommLogMemo::selectAll);
+    if (contextMenuHook_) contextMenuHook_(menu);
     menu.exec(event->globalPos());
 }
 

@@ -10,8 +10,10 @@
 #include <QAbstractScrollArea>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "MonitorFrm/logview/LogRowPainter.h"
 #include "logformat/LogFormat.h"
@@ -20,6 +22,8 @@
 #include "loglayout/LogLayout.h"
 #include "loglayout/LogLayoutSet.h"
 #include "platform/codepage/TextEncoding.h"
+
+class QMenu;
 
 namespace tarvik {
 
@@ -52,6 +56,13 @@ class CommLogMemo : public QAbstractScrollArea {
     void LogCleared();
     // True when the layouts of every mode hold the whole log at the view's width.
     bool LayoutsCaughtUp() const;
+
+    // Adds the window's own items to the end of the context menu. The menu,
+    // its actions and what the hook adds are made anew each time it opens and
+    // go when it closes, so that assistive technology finds every item every
+    // time (an action kept across menus is reachable only in the first).
+    using ContextMenuHook = std::function<void(QMenu& menu)>;
+    void SetContextMenuHook(ContextMenuHook hook) { contextMenuHook_ = std::move(hook); }
 
     QString SelectedText() const;
     void copy();
@@ -130,6 +141,7 @@ class CommLogMemo : public QAbstractScrollArea {
     std::uint64_t anchor_ = 0;
     std::uint64_t caret_ = 0;
     LogRowPainter rowPainter_;
+    ContextMenuHook contextMenuHook_;
 };
 
 }  // namespace tarvik
