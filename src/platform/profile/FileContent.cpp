@@ -5,14 +5,26 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/profile/FileHandle.h"
+#include "platform/profile/InPlaceRewrite.h"
+
 namespace tarvik::profile {
 
 std::optional<std::string> ReadFileContent(const std::filesystem::path& file) {
+    if (const std::optional<std::filesystem::path> target = ResolveLinkTarget(file)) {
+        if (std::optional<std::string> finished = FinishInterruptedRewrite(*target)) {
+            return finished;
+        }
+    }
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(file, error);
     if (status.type() == std::filesystem::file_type::not_found) return std::string();
     if (error || status.type() != std::filesystem::file_type::regular) return std::nullopt;
 
+    // A rewrite in place by another process holds the file's lock until it
+    // is done; reading meanwhile would see part of the new content.
+    FileHandle lock = FileHandle::OpenExisting(file, false);
+    if (lock) lock.Lock(false);
     std::ifstream stream(file, std::ios::binary);
     if (!stream) return std::nullopt;
     std::string content;
