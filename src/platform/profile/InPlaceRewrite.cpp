@@ -40,6 +40,7 @@ bool UsableFolder(const JournalFolder& folder) {
 std::vector<fs::path> JournalsOf(const fs::path& target) {
     std::vector<fs::path> found;
     for (const JournalFolder& folder : JournalFolders()) {
+        if (!OwnFolder(folder.path)) continue;
         const fs::path journal = folder.path / JournalName(target);
         std::error_code error;
         if (fs::exists(fs::symlink_status(journal, error))) found.push_back(journal);
@@ -114,7 +115,11 @@ void RemoveJournalsOfMissing(const fs::path& target) {
 
 bool RewriteInPlace(const fs::path& target, std::string_view content) {
     FileHandle file = FileHandle::OpenExisting(target, true);
-    if (!file || !file.Lock(true)) return false;
+    if (!file) return false;
+    // Where the file system keeps no locks (some network file systems),
+    // rewrites by two processes at once are not ordered; a kill during one
+    // still leaves the old or the new content.
+    file.Lock(true);
     FinishJournals(target, &file);
     const std::optional<std::string> old = file.ReadAll();
     if (!old) return false;

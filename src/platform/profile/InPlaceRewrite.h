@@ -19,7 +19,8 @@
 namespace tarvik::profile {
 
 // Makes content the whole content of target, an existing file this user may
-// read and write. Rewrites of one file by several processes take turns.
+// read and write. Rewrites of one file by several processes take turns
+// where the file system keeps locks.
 // False when the file was not written and keeps its old content; also when
 // neither journal folder takes the journal. A write that fails half-way (a
 // full disk) puts the old content back.

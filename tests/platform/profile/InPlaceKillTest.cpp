@@ -90,13 +90,20 @@ class InPlaceKill : public ::testing::TestWithParam<std::tuple<FileSize, Step>> 
         fs::create_directories(journals_);
         testutil::OpenToChildUser(folder_.path());
         for (const fs::path& path : {program_, config_, journals_}) testutil::GiveToChildUser(path);
+        if (const char* before = std::getenv("XDG_CONFIG_HOME")) configBefore_ = before;
         ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         testutil::WriteBytes(file_, OtherLines(std::get<FileSize>(GetParam()).otherLines));
         testutil::Save(file_, oldSet_);
         testutil::GiveToChildUser(file_);
         oldBytes_ = testutil::ReadBytes(file_);
     }
-    ~InPlaceKill() override { ::unsetenv("XDG_CONFIG_HOME"); }
+    ~InPlaceKill() override {
+        if (configBefore_) {
+            ::setenv("XDG_CONFIG_HOME", configBefore_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+    }
 
     // Where the step is, from the calls of a save that ran to its end.
     KillPoint PointOf(const Step& step, const testutil::FileCallCounts& counts) const {
@@ -126,6 +133,7 @@ class InPlaceKill : public ::testing::TestWithParam<std::tuple<FileSize, Step>> 
     Values oldSet_ = testutil::MakeSet(0, 20);
     Values newSet_ = testutil::MakeSet(1, 10);
     std::string oldBytes_;
+    std::optional<std::string> configBefore_;
 };
 
 TEST_P(InPlaceKill, TheNextReadSeesTheOldOrTheNewContent) {
