@@ -135,8 +135,12 @@ bool RewriteInPlace(const fs::path& target, std::string_view content) {
     return false;
 }
 
+bool RewriteLeftUnfinished(const fs::path& target) {
+    return !JournalsOf(target).empty();
+}
+
 std::optional<std::string> FinishInterruptedRewrite(const fs::path& target) {
-    if (JournalsOf(target).empty()) return std::nullopt;
+    if (!RewriteLeftUnfinished(target)) return std::nullopt;
     FileHandle file = FileHandle::OpenExisting(target, true);
     const bool writable = static_cast<bool>(file);
     if (!writable) file = FileHandle::OpenExisting(target, false);

@@ -33,4 +33,7 @@ bool RewriteInPlace(const std::filesystem::path& target, std::string_view conten
 // none. A journal of a target that is gone is removed unused.
 std::optional<std::string> FinishInterruptedRewrite(const std::filesystem::path& target);
 
+// Whether a journal of target is there: a rewrite runs or was cut short.
+bool RewriteLeftUnfinished(const std::filesystem::path& target);
+
 }  // namespace tarvik::profile
