@@ -3,13 +3,15 @@
 // Rewriting a file where it is, for a folder that takes no new file, so that
 // whatever the moment of a kill the file reads as its old or its new
 // content, at any size. The new content first goes into a journal (see
-// RewriteJournal.h) in the user's settings folder or, where that takes no
-// file, in the user's own temporary folder, and reaches the disk there;
+// RewriteJournal.h) in the user's settings folder when it exists, else in
+// the user's own temporary folder, and reaches the disk there;
 // only then is it written over the old content, the rest cut off and the
 // file flushed, and the journal removed. A rewrite killed before its journal
 // was complete never touched the file: the old content stays. One killed
 // after that is finished from the journal by the next read, so the file then
-// holds the new content.
+// holds the new content. A journal in a temporary folder that the system
+// empties at a restart keeps a rewrite whole across a kill, not across a
+// power cut.
 
 #include <filesystem>
 #include <optional>
