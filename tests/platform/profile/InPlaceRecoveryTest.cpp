@@ -18,6 +18,7 @@
 #include "platform/profile/FileContent.h"
 #include "platform/profile/IniFile.h"
 #include "platform/profile/RewriteJournal.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
 
 namespace tarvik {
@@ -215,6 +216,39 @@ TEST_F(InPlaceRecovery, ASaveWithoutAJournalFolderFailsAndKeepsTheFile) {
     EXPECT_EQ(result, file_.string() + " に書き込めません");
     EXPECT_EQ(testutil::ReadBytes(file_), kOld);
     EXPECT_TRUE(testutil::OnlyTheFile(file_));
+}
+
+// A rewrite that fills the disk half-way through the file puts the old
+// content back; the save fails with the settings file's message.
+TEST_F(InPlaceRecovery, ASaveThatFillsTheDiskKeepsTheOldContent) {
+    const testutil::SmallFileSystem small;
+    if (!small.Mounted()) {
+        GTEST_SKIP() << "mounting a 1 MiB tmpfs needs root (CAP_SYS_ADMIN): " << small.Error();
+    }
+    const fs::path program = small.Folder() / "program";
+    fs::create_directories(program);
+    testutil::OpenToChildUser(small.Folder());
+    testutil::OpenToChildUser(program);
+    const fs::path file = program / "Tarvik.ini";
+    const std::string oldBytes = "[Other]\r\n;" + std::string(700 * 1024, ';') + "\r\n";
+    testutil::WriteBytes(file, oldBytes);
+    testutil::GiveToChildUser(file);
+    fs::create_directory(config_ / "tarvik");
+    testutil::GiveToChildUser(config_ / "tarvik");
+
+    const std::optional<std::string> result = AsUser([&] {
+        TIniFile ini(file);
+        ini.WriteString("Memory", "Memory1", std::string(400 * 1024, 'n'));
+        try {
+            ini.UpdateFile();
+        } catch (const EIniFileException& e) {
+            return std::string(e.what());
+        }
+        return std::string("saved");
+    });
+    EXPECT_EQ(result, file.string() + " に書き込めません");
+    EXPECT_EQ(testutil::ReadBytes(file), oldBytes);
+    EXPECT_TRUE(fs::is_empty(config_ / "tarvik")) << "a journal is left";
 }
 
 // Two processes save different sets into one file rewritten in place, over
