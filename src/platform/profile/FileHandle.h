@@ -29,7 +29,8 @@ class FileHandle {
     // anything, a symbolic link included, is already at that path.
     static FileHandle CreatePrivate(const std::filesystem::path& file);
     // A plain file of this user's own, for reading; a symbolic link or a
-    // file of another user is not opened.
+    // file of another user is not opened. (Windows refuses links only: the
+    // folders it is used in are the user's own.)
     static FileHandle OpenOwn(const std::filesystem::path& file);
 
     FileHandle() = default;
