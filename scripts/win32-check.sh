@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project's non-Qt parts for Windows with MinGW-w64, then runs the
 # Win32 serial-port smoke program under Wine against a pseudo-terminal mapped
-# as COM5 (tests/win32/smoke_driver.py holds its far end), and the receive
-# log's temporary-file smoke program; then tarvik-run.exe
+# as COM5 (tests/win32/smoke_driver.py holds its far end), the receive
+# log's temporary-file smoke program and the settings file's rewrite-in-place
+# smoke program; then tarvik-run.exe
 # runs the AT-modem example against tests/win32/run_driver.py's modem on COM9.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +33,7 @@ timeout 300 bash -c 'wineboot -i && wineserver -w'
 timeout 120 python3 -B tests/win32/smoke_driver.py "$PWD/$build/libptymodemlines.so" -- \
   timeout 90 wine "$build/mingw/tests/win32/win32_comm_smoke.exe"
 timeout 120 wine "$build/mingw/tests/win32/win32_receive_log_file_smoke.exe"
+timeout 120 wine "$build/mingw/tests/win32/win32_profile_rewrite_smoke.exe"
 
 echo "== tarvik-run.exe under Wine: the AT-modem example on COM9"
 timeout 180 python3 -B tests/win32/run_driver.py "$PWD/$build/libptymodemlines.so" -- \

@@ -18,4 +18,13 @@ std::filesystem::path UserConfigBase();
 // created.
 bool CreatePrivateFolder(const std::filesystem::path& folder);
 
+// A folder for this user's own temporary files: "tarvik-<user id>" in the
+// system's temporary folder on Linux, "tarvik" in the user's own temporary
+// folder on Windows. Empty when the system names no temporary folder.
+std::filesystem::path UserTempFolder();
+
+// Whether folder is a folder, not a link to one, that belongs to this user
+// and that no other user may put files in.
+bool OwnFolder(const std::filesystem::path& folder);
+
 }  // namespace tarvik::profile

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <system_error>
 
 #include "platform/profile/FileAccess.h"
 
@@ -32,6 +34,21 @@ std::filesystem::path UserConfigBase() {
 
 bool CreatePrivateFolder(const std::filesystem::path& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0;
+}
+
+std::filesystem::path UserTempFolder() {
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error || temp.empty()) return {};
+    return temp / ("tarvik-" + std::to_string(::geteuid()));
+}
+
+// The system's temporary folder is shared: a folder of that name made by
+// another user, or a link, is not used.
+bool OwnFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace tarvik::profile

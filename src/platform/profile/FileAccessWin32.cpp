@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/profile/FileAccess.h"
 
@@ -34,6 +35,21 @@ std::filesystem::path UserConfigBase() {
 
 bool CreatePrivateFolder(const std::filesystem::path& folder) {
     return ::CreateDirectoryW(folder.c_str(), nullptr) != 0;
+}
+
+// GetTempPath gives the user's own temporary folder, which other users
+// cannot enter.
+std::filesystem::path UserTempFolder() {
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error || temp.empty()) return {};
+    return temp / "tarvik";
+}
+
+bool OwnFolder(const std::filesystem::path& folder) {
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 }  // namespace tarvik::profile

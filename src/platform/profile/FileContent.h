@@ -10,6 +10,8 @@
 namespace tarvik::profile {
 
 // The bytes of the file; an empty text when there is no file at that path;
+// the new content when a rewrite in place of it was cut short by a kill
+// (see FinishInterruptedRewrite);
 // nothing when something is there but cannot be read (a folder, no access,
 // an I/O error).
 std::optional<std::string> ReadFileContent(const std::filesystem::path& file);
@@ -28,11 +30,9 @@ std::optional<std::filesystem::path> ResolveLinkTarget(const std::filesystem::pa
 // its target (see ResolveLinkTarget), so the link stays a link and a
 // missing target is created. A file that exists keeps its permission bits.
 // When the folder takes no new file but the file may be written, the file
-// is rewritten in place: the new content over the old, then the rest cut
-// off and flushed to the disk. A kill then leaves the old content, the new,
-// or the new followed by the old one's tail, never an empty or cut file
-// (as long as the new content is written in one piece: up to a page of the
-// system's cache). A read-only file (no write permission bit, or
+// is rewritten in place through a journal (see InPlaceRewrite.h): a kill
+// then leaves the old content, or the new one once the next read has
+// finished the rewrite; at any size. A read-only file (no write permission bit, or
 // not writable for this user) is not replaced, for root too: the write
 // fails as writing into it would. Returns false when the file was not
 // written.

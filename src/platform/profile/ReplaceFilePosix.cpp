@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/profile/FileContent.h"
+#include "platform/profile/InPlaceRewrite.h"
 #include "platform/profile/TempFileName.h"
 
 namespace tarvik::profile {
@@ -69,18 +70,6 @@ bool FillAndClose(int fd, std::string_view content, std::optional<mode_t> mode) 
     return ::close(fd) == 0 && ok;
 }
 
-// The new content goes over the old and only then is the tail cut, so a kill
-// never leaves an empty or shortened file: it finds the old content, the new
-// content followed by the rest of the old (whose keys come after the new ones
-// and so are never the ones read), or the new content.
-bool RewriteInPlace(const fs::path& target, std::string_view content) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = WriteAll(fd, content) &&
-                    ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 bool FolderRefusesNewFiles(int error) {
     return error == EACCES || error == EPERM;
 }
@@ -92,6 +81,9 @@ bool ReplaceFileContent(const fs::path& file, std::string_view content) {
     std::optional<mode_t> mode;
     if (!target || !ExistingMode(*target, mode)) return false;
 
+    // A rewrite in place that a kill cut short is finished first, so that
+    // its journal cannot later put older content over this one.
+    FinishInterruptedRewrite(*target);
     RemoveStaleTempFiles(*target, ProcessAlive);
     fs::path temp;
     const int fd = CreateTempFile(*target, temp);

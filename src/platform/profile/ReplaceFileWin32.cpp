@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/profile/FileContent.h"
+#include "platform/profile/InPlaceRewrite.h"
 #include "platform/profile/TempFileName.h"
 
 namespace tarvik::profile {
@@ -62,15 +63,6 @@ bool FillAndClose(HANDLE handle, std::string_view content) {
     return ::CloseHandle(handle) && written;
 }
 
-// Over the old content first, then the tail cut (see the POSIX version).
-bool RewriteInPlace(const fs::path& target, std::string_view content) {
-    const HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool written = WriteAll(handle, content) && ::SetEndOfFile(handle);
-    return FillAndClose(handle, {}) && written;
-}
-
 }  // namespace
 
 bool ReplaceFileContent(const fs::path& file, std::string_view content) {
@@ -78,6 +70,9 @@ bool ReplaceFileContent(const fs::path& file, std::string_view content) {
     bool exists = false;
     if (!target || !MayReplace(*target, exists)) return false;
 
+    // A rewrite in place that a kill cut short is finished first, so that
+    // its journal cannot later put older content over this one.
+    FinishInterruptedRewrite(*target);
     RemoveStaleTempFiles(*target, ProcessAlive);
     fs::path temp;
     const HANDLE handle = CreateTempFile(*target, temp);
