@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <chrono>
 #include <limits>
 
 #include "MonitorFrm/ButtonTables.h"
@@ -200,7 +201,7 @@ void TMonitorForm::BuildDataPanel() {
     CommLogMemo->setFont(FixedFont());
     CommLogMemo->setAccessibleName(U("受信ログ"));
     CommLogMemo->SetLog(&FLog);
-    CommLogMemo->SetTimeline(&FTimeline, EventTime{kIdleGapDefaultMs} * 1000);
+    CommLogMemo->SetTimeline(&FTimeline, std::chrono::milliseconds{kIdleGapDefaultMs});
     CommLogMemo->SetMode(dmHex);
 
     IdleGapLabel = MakeLabel(DataPanel, "IdleGapLabel", "区切り時間(ms)", QRect(8, 323, 100, 14));

@@ -1,8 +1,9 @@
-// The receive log: chunks from the engine, the three renderings, clearing
-// and saving.
+// The receive log: chunks from the engine, its renderings, clearing and
+// saving.
 
 #include <QLabel>
 #include <QTabBar>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -16,8 +17,8 @@
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "MonitorThread/CommMessages.h"
 #include "logformat/LogWriter.h"
-#include "loglayout/TimelineRows.h"
 #include "loglayout/TimelineWriter.h"
+#include "platform/clock/LocalTime.h"
 
 namespace tarvik {
 
@@ -27,12 +28,7 @@ void TMonitorForm::WMCommReceived(const TMessage& message) {
     const auto* chunk = reinterpret_cast<const ReceivedChunk*>(message.LParam);
     const std::uint64_t start = FLog.ByteCount();
     FLog.Append(std::span<const std::uint8_t>(chunk->bytes));
-    std::vector<TimeMark> marks;
-    marks.reserve(chunk->arrivals.size());
-    for (const comm::ArrivalMark& mark : chunk->arrivals) {
-        marks.push_back({start + mark.offset, mark.time});
-    }
-    FTimeline.AddArrivals(marks);
+    FTimeline.AddArrivals(start, chunk->arrivals);
     ShowLogFault();
     AppendLogEntry();
 }
@@ -131,7 +127,7 @@ void TMonitorForm::PlaceLogAndBars() {
 }
 
 void TMonitorForm::IdleGapChange() {
-    CommLogMemo->SetTimeline(&FTimeline, EventTime{IdleGapEdit->BoundedValue()} * 1000);
+    CommLogMemo->SetTimeline(&FTimeline, std::chrono::milliseconds{IdleGapEdit->BoundedValue()});
     CommLogMemo->SetMode(DisplayMode());
 }
 
@@ -202,7 +198,7 @@ void TMonitorForm::SaveTimelineTo(const QString& chosen) {
                             ? TimelineFileFormat::Csv
                             : TimelineFileFormat::Text;
     std::ofstream file = CreateSaveFile(chosen);
-    const EventTime idleGap = EventTime{IdleGapEdit->BoundedValue()} * 1000;
+    const std::chrono::milliseconds idleGap{IdleGapEdit->BoundedValue()};
     TimelineWriter writer(FLog, FTimeline, idleGap, LocalUtcOffsetSeconds(WallClockNow()), format,
                           file);
     WriteInPieces(writer, file, chosen, *environment_.dialogs, this);
