@@ -35,5 +35,5 @@ timeout 120 wine "$build/mingw/tests/win32/win32_receive_log_file_smoke.exe"
 
 echo "== tarvik-run.exe under Wine: the AT-modem example on COM9"
 timeout 180 python3 -B tests/win32/run_driver.py "$PWD/$build/libptymodemlines.so" -- \
-  timeout 120 wine "$build/mingw/tools/run/tarvik-run.exe" examples/at-modem.seq --port 9 \
+  timeout 120 wine "$build/mingw/src/run/tarvik-run.exe" examples/at-modem.seq --port 9 \
   --junit "$build/at-modem.xml"

@@ -38,26 +38,27 @@ namespace {
 using namespace tarvik;
 using Clock = std::chrono::steady_clock;
 
-class CountingWindow : public MessageTarget {
+class CountingWindow : public ReportTarget {
   public:
-    LRESULT SendMessageA(UINT message, WPARAM, LPARAM lParam) override {
-        if (message == WM_COMM_RECEIVED) {
-            const auto* chunk = reinterpret_cast<const ReceivedChunk*>(lParam);
-            bytes.fetch_add(chunk->bytes.size());
-            chunks.fetch_add(1);
-        } else if (message == WM_COMM_STATUS) {
-            if (lParam != 0) errorTexts.fetch_add(1);
-            statuses.fetch_add(1);
-        } else if (message == WM_COMM_ABORTED) {
-            aborted = true;
-        }
-        return 0;
-    }
     std::atomic<std::size_t> bytes{0};
     std::atomic<std::size_t> chunks{0};
     std::atomic<std::size_t> statuses{0};
     std::atomic<std::size_t> errorTexts{0};
     std::atomic<bool> aborted{false};
+
+  protected:
+    LRESULT Receive(const EngineReport& report) override {
+        if (const auto* received = std::get_if<CommReceived>(&report)) {
+            bytes.fetch_add(received->chunk.bytes.size());
+            chunks.fetch_add(1);
+        } else if (const auto* status = std::get_if<CommStatus>(&report)) {
+            if (status->text) errorTexts.fetch_add(1);
+            statuses.fetch_add(1);
+        } else if (std::holds_alternative<CommAborted>(report)) {
+            aborted = true;
+        }
+        return 0;
+    }
 };
 
 std::unique_ptr<TMonitorThread> StartEngine(const PseudoTerminal& pty,

@@ -35,15 +35,17 @@ using namespace tarvik;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class CountingWindow : public MessageTarget {
+class CountingWindow : public ReportTarget {
   public:
-    LRESULT SendMessageA(UINT message, WPARAM, LPARAM) override {
-        if (message == WM_COMM_RECEIVED) bytes.fetch_add(1);
-        if (message == WM_COMM_STATUS) statuses.fetch_add(1);
-        return 0;
-    }
     std::atomic<std::size_t> bytes{0};
     std::atomic<std::size_t> statuses{0};
+
+  protected:
+    LRESULT Receive(const EngineReport& report) override {
+        if (std::holds_alternative<CommReceived>(report)) bytes.fetch_add(1);
+        if (std::holds_alternative<CommStatus>(report)) statuses.fetch_add(1);
+        return 0;
+    }
 };
 
 // A pseudo-terminal plays the adapter.

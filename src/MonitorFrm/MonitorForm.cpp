@@ -199,32 +199,24 @@ std::filesystem::path TMonitorForm::SettingsPath() const {
 }
 
 LRESULT TMonitorForm::Dispatch(const TMessage& message) {
+    const unsigned run = message.Run;
     Guarded([&] {
-        switch (message.Msg) {
-            case WM_COMM_ABORTED:
-                WMCommAborted(message);
-                break;
-            case WM_COMM_STATUS:
-                WMCommStatus(message);
-                break;
-            case WM_COMM_RECEIVED:
-                WMCommReceived(message);
-                break;
-            case WM_COMM_EVENT:
-                WMCommEvent(message);
-                break;
-            case WM_COMM_WRITTEN:
-                if (FromCurrentEngine(message)) repeater_->WriteEnded(message.WParam);
-                break;
-            default:
-                break;
-        }
+        std::visit(Overloaded{
+                       [&](const CommAborted&) { WMCommAborted(run); },
+                       [&](const CommStatus& report) { WMCommStatus(report, run); },
+                       [&](const CommReceived& report) { WMCommReceived(report, run); },
+                       [&](const CommEvent& report) { WMCommEvent(report, run); },
+                       [&](const CommWritten& report) {
+                           if (FromCurrentEngine(run)) repeater_->WriteEnded(report.ticket);
+                       },
+                   },
+                   message.Report);
     });
     return 0;
 }
 
-bool TMonitorForm::FromCurrentEngine(const TMessage& message) const {
-    return FThread != nullptr && message.Run == currentRun_;
+bool TMonitorForm::FromCurrentEngine(unsigned run) const {
+    return FThread != nullptr && run == currentRun_;
 }
 
 void TMonitorForm::EnableSendControls(bool enable) {

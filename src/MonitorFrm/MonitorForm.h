@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "MonitorFrm/WindowTarget.h"
+#include "MonitorThread/CommMessages.h"
 #include "MonitorThread/EngineOwner.h"
 #include "MonitorThread/LineSettings.h"
 #include "MonitorThread/MonitorThread.h"
@@ -23,6 +25,7 @@
 #include "logformat/TimelineLog.h"
 #include "platform/codepage/TextEncoding.h"
 #include "platform/profile/SettingsFolder.h"
+#include "settings/TarvikSettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -241,23 +244,26 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     template <typename Handler>
     void OnClick(QPushButton* button, Handler handler);
 
-    void WMCommAborted(const TMessage& message);
-    void WMCommStatus(const TMessage& message);
-    void WMCommReceived(const TMessage& message);
-    void WMCommEvent(const TMessage& message);
+    // Each takes the report's payload and the run of the engine that sent it.
+    void WMCommAborted(unsigned run);
+    void WMCommStatus(const CommStatus& report, unsigned run);
+    void WMCommReceived(const CommReceived& report, unsigned run);
+    void WMCommEvent(const CommEvent& report, unsigned run);
     void IdleGapChange();
     void PlaceLogAndBars();
     void SaveTimelineTo(const QString& path);
-    bool FromCurrentEngine(const TMessage& message) const;
+    bool FromCurrentEngine(unsigned run) const;
 
     void AppendLogEntry();
     void ShowLogFault();
     void SaveLogTo(const QString& path);
     TLogDisplayMode DisplayMode() const;
     void SetStatusText(const QString& text);
-    bool ListsSelected() const;
-    LineSettings BuildLineSettings() const;
-    void PostCommand(WPARAM command, LPARAM argument) const;
+    // The line settings the controls show, as the settings file keeps them.
+    DeviceSettings DeviceOfControls() const;
+    // The idle gap the field shows, brought into its bounds.
+    std::chrono::milliseconds IdleGap() const;
+    void PostCommand(EngineCommand command) const;
     bool PostWrite(const std::string& text, WPARAM ticket);
     void ConnectRepeat(QPushButton* button, const std::function<void()>& click);
     std::string TextOf(QPushButton* button) const;
@@ -282,10 +288,9 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     EngineOwner engines_{kEngineEndBound};
     TMonitorThread* FThread = nullptr;
     ReceiveLog FLog;
-    TimelineLog FTimeline;        // arrival times and events beside FLog
-    bool idleGapStored_ = false;  // the settings file holds an idle gap
+    TimelineLog FTimeline;  // arrival times and events beside FLog
     TextEncoding encoding_ = TextEncoding::Cp932;
-    bool encodingStored_ = false;  // the settings file holds an encoding
+    HeldKeys heldKeys_;  // the optional keys the settings file read held
     TempFileFault shownLogFault_ = TempFileFault::None;
     // The match the find bar last moved to: its first log byte and length.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> chosenMatch_;

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <limits>
 
-#include "MonitorFrm/ButtonTables.h"
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/CountPanel.h"
 #include "MonitorFrm/Fonts.h"
@@ -21,7 +20,7 @@
 #include "MonitorFrm/TabBar.h"
 #include "MonitorFrm/Tag.h"
 #include "MonitorFrm/logview/CommLogMemo.h"
-#include "loglayout/TimelineRows.h"
+#include "MonitorThread/CommandCaptions.h"
 #include "sendtext/ControlTexts.h"
 
 namespace tarvik {
@@ -146,7 +145,8 @@ void TMonitorForm::BuildSettingsGroup() {
     constexpr int kRowH = 21;
 
     Label1 = MakeLabel(g, "Label1", "ポート", QRect(kLabelX, 24, 80, 14));
-    PortEdit = Place(new TCSpinEdit(1, 9, 1, g), "PortEdit", QRect(kFieldX, 20, 50, kRowH));
+    PortEdit = Place(new TCSpinEdit(kPortBounds.least, kPortBounds.most, kPortBounds.initial, g),
+                     "PortEdit", QRect(kFieldX, 20, 50, kRowH));
     PortEdit->setAccessibleName(U("ポート番号"));
     Label1->setBuddy(PortEdit);
     PortDeviceLabel = MakeLabel(g, "PortDeviceLabel", "", QRect(kLabelX, 44, 175, 14));
@@ -162,8 +162,8 @@ void TMonitorForm::BuildSettingsGroup() {
     ParityCombo =
         MakeCombo(g, "ParityCombo", kParityTable, QRect(kFieldX, 88, kFieldW, kRowH), Label3);
     Label4 = MakeLabel(g, "Label4", "バイトサイズ", QRect(kLabelX, 118, 80, 14));
-    ByteSizeEdit =
-        Place(new TCSpinEdit(4, 8, 7, g), "ByteSizeEdit", QRect(kFieldX, 114, 50, kRowH));
+    ByteSizeEdit = Place(new TCSpinEdit(kByteSizeBounds.least, kByteSizeBounds.most, 7, g),
+                         "ByteSizeEdit", QRect(kFieldX, 114, 50, kRowH));
     ByteSizeEdit->setAccessibleName(U("バイトサイズ"));
     Label4->setBuddy(ByteSizeEdit);
     Label5 = MakeLabel(g, "Label5", "ストップビット", QRect(kLabelX, 144, 86, 14));
@@ -201,12 +201,17 @@ void TMonitorForm::BuildDataPanel() {
     CommLogMemo->setFont(FixedFont());
     CommLogMemo->setAccessibleName(U("受信ログ"));
     CommLogMemo->SetLog(&FLog);
-    CommLogMemo->SetTimeline(&FTimeline, std::chrono::milliseconds{kIdleGapDefaultMs});
+    CommLogMemo->SetTimeline(&FTimeline, kIdleGapBounds.initial);
     CommLogMemo->SetMode(dmHex);
 
     IdleGapLabel = MakeLabel(DataPanel, "IdleGapLabel", "区切り時間(ms)", QRect(8, 323, 100, 14));
-    IdleGapEdit = Place(new TCSpinEdit(kIdleGapMinMs, kIdleGapMaxMs, kIdleGapDefaultMs, DataPanel),
-                        "IdleGapEdit", QRect(110, 319, 70, 21));
+    const auto milliseconds = [](std::chrono::milliseconds gap) {
+        return static_cast<int>(gap.count());
+    };
+    IdleGapEdit =
+        Place(new TCSpinEdit(milliseconds(kIdleGapBounds.least), milliseconds(kIdleGapBounds.most),
+                             milliseconds(kIdleGapBounds.initial), DataPanel),
+              "IdleGapEdit", QRect(110, 319, 70, 21));
     IdleGapLabel->setBuddy(IdleGapEdit);
 
     // Placed on the tab row, at the right of the tabs.

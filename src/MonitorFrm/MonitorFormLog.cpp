@@ -22,21 +22,19 @@
 
 namespace tarvik {
 
-void TMonitorForm::WMCommReceived(const TMessage& message) {
-    if (!FromCurrentEngine(message)) return;
-    if (message.LParam == 0) return;
-    const auto* chunk = reinterpret_cast<const ReceivedChunk*>(message.LParam);
+void TMonitorForm::WMCommReceived(const CommReceived& report, unsigned run) {
+    if (!FromCurrentEngine(run)) return;
+    const ReceivedChunk& chunk = report.chunk;
     const std::uint64_t start = FLog.ByteCount();
-    FLog.Append(std::span<const std::uint8_t>(chunk->bytes));
-    FTimeline.AddArrivals(start, chunk->arrivals);
+    FLog.Append(std::span<const std::uint8_t>(chunk.bytes));
+    FTimeline.AddArrivals(start, chunk.arrivals);
     ShowLogFault();
     AppendLogEntry();
 }
 
-void TMonitorForm::WMCommEvent(const TMessage& message) {
-    if (!FromCurrentEngine(message)) return;
-    if (message.LParam == 0) return;
-    FTimeline.AddEvent(*reinterpret_cast<const TimelineEvent*>(message.LParam));
+void TMonitorForm::WMCommEvent(const CommEvent& report, unsigned run) {
+    if (!FromCurrentEngine(run)) return;
+    FTimeline.AddEvent(report.event);
     AppendLogEntry();
 }
 
@@ -127,7 +125,7 @@ void TMonitorForm::PlaceLogAndBars() {
 }
 
 void TMonitorForm::IdleGapChange() {
-    CommLogMemo->SetTimeline(&FTimeline, std::chrono::milliseconds{IdleGapEdit->BoundedValue()});
+    CommLogMemo->SetTimeline(&FTimeline, IdleGap());
     CommLogMemo->SetMode(DisplayMode());
 }
 
@@ -198,8 +196,7 @@ void TMonitorForm::SaveTimelineTo(const QString& chosen) {
                             ? TimelineFileFormat::Csv
                             : TimelineFileFormat::Text;
     std::ofstream file = CreateSaveFile(chosen);
-    const std::chrono::milliseconds idleGap{IdleGapEdit->BoundedValue()};
-    TimelineWriter writer(FLog, FTimeline, idleGap, LocalUtcOffsetSeconds(WallClockNow()), format,
+    TimelineWriter writer(FLog, FTimeline, IdleGap(), LocalUtcOffsetSeconds(WallClockNow()), format,
                           file);
     WriteInPieces(writer, file, chosen, *environment_.dialogs, this);
 }

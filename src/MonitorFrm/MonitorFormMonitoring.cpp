@@ -1,8 +1,6 @@
 // Starting and stopping the engine, the close question and the engine's
 // abort report.
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <system_error>
 
 #include "MonitorFrm/CSpinEdit.h"
@@ -12,43 +10,15 @@
 
 namespace tarvik {
 
-namespace {
-
-template <typename Table>
-std::uint32_t CodeOf(const Table& table, const QComboBox* combo) {
-    return table.codes.at(static_cast<std::size_t>(combo->currentIndex()));
-}
-
-}  // namespace
-
-bool TMonitorForm::ListsSelected() const {
-    for (const QComboBox* list : {BaudRateCombo, ParityCombo, StopBitsCombo, RTSCombo, DTRCombo}) {
-        if (list->currentIndex() < 0) return false;
-    }
-    return true;
-}
-
-LineSettings TMonitorForm::BuildLineSettings() const {
-    LineSettings settings;
-    settings.BaudRate = CodeOf(kBaudRateTable, BaudRateCombo);
-    settings.Parity = static_cast<std::uint8_t>(CodeOf(kParityTable, ParityCombo));
-    settings.ByteSize = static_cast<std::uint8_t>(ByteSizeEdit->BoundedValue() & 0xFF);
-    settings.StopBits = static_cast<std::uint8_t>(CodeOf(kStopBitsTable, StopBitsCombo));
-    settings.OutxCtsFlow = CTSCheck->isChecked() ? 1 : 0;
-    settings.OutxDsrFlow = DSRCheck->isChecked() ? 1 : 0;
-    settings.RtsControl = CodeOf(kRtsControlTable, RTSCombo);
-    settings.DtrControl = CodeOf(kDtrControlTable, DTRCombo);
-    return settings;
-}
-
 void TMonitorForm::OpenButtonClick() {
-    if (!ListsSelected()) {
+    const DeviceSettings device = DeviceOfControls();
+    if (!AllListsSelected(device)) {
         environment_.dialogs->ShowMessage(this, MessageKind::Information,
                                           QString::fromUtf8("通信設定を指定してください"));
         return;
     }
     const int port = PortEdit->BoundedValue();
-    const LineSettings settings = BuildLineSettings();
+    const LineSettings settings = LineSettingsOf(device, {});
     ApplyRunningState();
     ClearLog();
     SetStatusText({});
@@ -95,10 +65,10 @@ bool TMonitorForm::QuerySessionEnd() {
     return FormCloseQuery();
 }
 
-void TMonitorForm::WMCommAborted(const TMessage& message) {
+void TMonitorForm::WMCommAborted(unsigned run) {
     // An abort from an engine that was already stopped while another one
     // runs must not end the run of the engine in FThread.
-    if (FThread && !FromCurrentEngine(message)) return;
+    if (FThread && !FromCurrentEngine(run)) return;
     FThread = nullptr;
     environment_.dialogs->ShowMessage(this, MessageKind::Warning,
                                       QString::fromUtf8("監視を中断しました"));

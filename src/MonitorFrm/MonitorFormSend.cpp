@@ -8,14 +8,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "MonitorFrm/ButtonTables.h"
 #include "MonitorFrm/Dialogs.h"
 #include "MonitorFrm/MonitorForm.h"
 #include "MonitorFrm/RepeatSender.h"
 #include "MonitorFrm/Tag.h"
 #include "MonitorThread/CommMessages.h"
+#include "MonitorThread/CommandCaptions.h"
 #include "platform/codepage/Cp932.h"
-#include "platform/messaging/ThreadMessageQueue.h"
 #include "sendtext/ControlTexts.h"
 #include "sendtext/SendText.h"
 #include "sendtext/StoredText.h"
@@ -47,8 +46,8 @@ std::string TMonitorForm::MemorySendText(int tag) const {
     return StoredSendText(encoding_, FMemories.at(static_cast<std::size_t>(tag - 1)));
 }
 
-void TMonitorForm::PostCommand(WPARAM command, LPARAM argument) const {
-    PostThreadMessageA(FThread->ThreadID(), WM_COMM_COMMAND, command, argument);
+void TMonitorForm::PostCommand(EngineCommand command) const {
+    tarvik::PostCommand(FThread->ThreadID(), std::move(command));
 }
 
 void TMonitorForm::SendText(const std::string& text) {
@@ -57,15 +56,11 @@ void TMonitorForm::SendText(const std::string& text) {
 
 bool TMonitorForm::PostWrite(const std::string& text, WPARAM ticket) {
     if (!FThread) return false;
-    auto request = std::make_unique<WriteRequest>(WriteRequest{ParseSendText(text), ticket});
     // A request the queue takes belongs to the engine from then on; one it
-    // refuses is released here.
-    if (!PostThreadMessageA(FThread->ThreadID(), WM_COMM_COMMAND, COMM_CMD_WRITE,
-                            reinterpret_cast<LPARAM>(request.get()))) {
-        return false;
-    }
-    request.release();
-    return true;
+    // refuses is released at once.
+    return tarvik::PostCommand(
+        FThread->ThreadID(),
+        WriteCommand{std::make_unique<WriteRequest>(WriteRequest{ParseSendText(text), ticket})});
 }
 
 // The text a button sends: the send line for 送信, the stored text for M1
@@ -142,14 +137,14 @@ void TMonitorForm::EscapeButton1Click(QObject* sender) {
     if (!FThread) return;
     const int tag = TagOf(sender);
     if (tag < 1 || tag > 8) return;
-    PostCommand(COMM_CMD_ESCAPE, kEscapeButtons[static_cast<std::size_t>(tag - 1)].code);
+    PostCommand(EscapeCommand{kEscapeButtons[static_cast<std::size_t>(tag - 1)].code});
 }
 
 void TMonitorForm::PurgeRXButtonClick(QObject* sender) {
     if (!FThread) return;
     const int tag = TagOf(sender);
     if (tag < 1 || tag > 2) return;
-    PostCommand(COMM_CMD_PURGE, kPurgeButtons[static_cast<std::size_t>(tag - 1)].code);
+    PostCommand(PurgeCommand{kPurgeButtons[static_cast<std::size_t>(tag - 1)].code});
 }
 
 }  // namespace tarvik

@@ -1,75 +1,62 @@
-// The settings file: line settings, the four stored texts, the idle gap and
-// the text encoding, read once when the window is first shown and written in
-// one replace when it closes.
+// The settings file: the controls are filled from the settings read once
+// when the window is first shown, and written back in one replace when it
+// closes. The settings model reads and writes the file.
 
 #include <QCheckBox>
 #include <QComboBox>
 
 #include "MonitorFrm/CSpinEdit.h"
 #include "MonitorFrm/MonitorForm.h"
-#include "MonitorThread/SettingsKeys.h"
-#include "loglayout/TimelineRows.h"
-#include "platform/profile/IniFile.h"
 
 namespace tarvik {
 
-namespace {
-
-using namespace settings_keys;
-
-// A position outside the list leaves it without a selection.
-void SelectPosition(QComboBox* list, int position) {
-    list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
+void TMonitorForm::LoadSettings(const std::filesystem::path& path) {
+    const TarvikSettings settings = ReadSettings(path);
+    const DeviceSettings& device = settings.device;
+    PortEdit->SetValue(device.port);
+    BaudRateCombo->setCurrentIndex(device.baudRate);
+    ParityCombo->setCurrentIndex(device.parity);
+    ByteSizeEdit->SetValue(device.byteSize);
+    StopBitsCombo->setCurrentIndex(device.stopBits);
+    CTSCheck->setChecked(device.ctsFlow);
+    DSRCheck->setChecked(device.dsrFlow);
+    RTSCombo->setCurrentIndex(device.rtsControl);
+    DTRCombo->setCurrentIndex(device.dtrControl);
+    FMemories = settings.memories;
+    heldKeys_ = settings.held;
+    IdleGapEdit->SetValue(static_cast<int>(settings.idleGap.count()));
+    IdleGapChange();
+    SetEncoding(settings.encoding);
 }
 
-}  // namespace
+// The numbers as typed: one beyond its bound is written so and brought into
+// the bound when read.
+DeviceSettings TMonitorForm::DeviceOfControls() const {
+    DeviceSettings device;
+    device.port = PortEdit->Value();
+    device.baudRate = BaudRateCombo->currentIndex();
+    device.parity = ParityCombo->currentIndex();
+    device.byteSize = ByteSizeEdit->Value();
+    device.stopBits = StopBitsCombo->currentIndex();
+    device.ctsFlow = CTSCheck->isChecked();
+    device.dsrFlow = DSRCheck->isChecked();
+    device.rtsControl = RTSCombo->currentIndex();
+    device.dtrControl = DTRCombo->currentIndex();
+    return device;
+}
 
-void TMonitorForm::LoadSettings(const std::filesystem::path& path) {
-    TIniFile ini(path);
-    PortEdit->SetValue(ini.ReadInteger(kDevice, kPort, 1));
-    SelectPosition(BaudRateCombo, ini.ReadInteger(kDevice, kBaudRate, -1));
-    SelectPosition(ParityCombo, ini.ReadInteger(kDevice, kParity, -1));
-    ByteSizeEdit->SetValue(ini.ReadInteger(kDevice, kByteSize, 8));
-    SelectPosition(StopBitsCombo, ini.ReadInteger(kDevice, kStopBits, -1));
-    CTSCheck->setChecked(ini.ReadBool(kDevice, kCtsFlow, false));
-    DSRCheck->setChecked(ini.ReadBool(kDevice, kDsrFlow, false));
-    SelectPosition(RTSCombo, ini.ReadInteger(kDevice, kRtsControl, -1));
-    SelectPosition(DTRCombo, ini.ReadInteger(kDevice, kDtrControl, -1));
-    for (std::size_t i = 0; i < FMemories.size(); ++i) {
-        FMemories[i] = ini.ReadString(kMemory, kMemoryKeys[i], "");
-    }
-    idleGapStored_ = !ini.ReadString(kTimeline, kIdleGap, "").empty();
-    IdleGapEdit->SetValue(ini.ReadInteger(kTimeline, kIdleGap, kIdleGapDefaultMs));
-    IdleGapChange();
-    // A name the program does not know reads as the default, as every bad
-    // value does; the file keeps a key it had, now with that default.
-    const std::string encoding = ini.ReadString(kText, kEncoding, "");
-    encodingStored_ = !encoding.empty();
-    SetEncoding(TextEncodingFromKey(encoding).value_or(TextEncoding::Cp932));
+std::chrono::milliseconds TMonitorForm::IdleGap() const {
+    return std::chrono::milliseconds{IdleGapEdit->BoundedValue()};
 }
 
 void TMonitorForm::SaveSettings(const std::filesystem::path& path) {
-    TIniFile ini(path);
-    ini.WriteInteger(kDevice, kPort, PortEdit->Value());
-    ini.WriteInteger(kDevice, kBaudRate, BaudRateCombo->currentIndex());
-    ini.WriteInteger(kDevice, kParity, ParityCombo->currentIndex());
-    ini.WriteInteger(kDevice, kByteSize, ByteSizeEdit->Value());
-    ini.WriteInteger(kDevice, kStopBits, StopBitsCombo->currentIndex());
-    ini.WriteBool(kDevice, kCtsFlow, CTSCheck->isChecked());
-    ini.WriteBool(kDevice, kDsrFlow, DSRCheck->isChecked());
-    ini.WriteInteger(kDevice, kRtsControl, RTSCombo->currentIndex());
-    ini.WriteInteger(kDevice, kDtrControl, DTRCombo->currentIndex());
-    for (std::size_t i = 0; i < FMemories.size(); ++i) {
-        ini.WriteString(kMemory, kMemoryKeys[i], FMemories[i]);
-    }
-    // A file that never had an idle gap gets one only when it is not the default.
-    if (idleGapStored_ || IdleGapEdit->BoundedValue() != kIdleGapDefaultMs) {
-        ini.WriteInteger(kTimeline, kIdleGap, IdleGapEdit->BoundedValue());
-    }
-    if (encodingStored_ || encoding_ != TextEncoding::Cp932) {
-        ini.WriteString(kText, kEncoding, TextEncodingKey(encoding_));
-    }
-    ini.UpdateFile();
+    TarvikSettings settings;
+    settings.device = DeviceOfControls();
+    settings.memories = FMemories;
+    settings.encoding = encoding_;
+    settings.idleGap = IdleGap();
+    settings.held = heldKeys_;
+    WriteSettings(path, settings);
 }
 
 }  // namespace tarvik

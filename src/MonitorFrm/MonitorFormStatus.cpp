@@ -21,10 +21,9 @@ std::array<TShape*, 5> Lamps(const TMonitorForm& form) {
 
 }  // namespace
 
-void TMonitorForm::WMCommStatus(const TMessage& message) {
-    if (!FromCurrentEngine(message)) return;
-    if (message.WParam != 0) {
-        const auto* stat = reinterpret_cast<const comm::COMSTAT*>(message.WParam);
+void TMonitorForm::WMCommStatus(const CommStatus& report, unsigned run) {
+    if (!FromCurrentEngine(run)) return;
+    if (const comm::COMSTAT* stat = report.status) {
         const comm::DWORD holds = comm::HoldFlags(*stat);
         int bit = 0;
         for (TShape* lamp : Lamps(*this)) {
@@ -33,10 +32,7 @@ void TMonitorForm::WMCommStatus(const TMessage& message) {
         RBuffBytesPanel->setText(FormatCount(stat->cbInQue));
         SBuffBytesPanel->setText(FormatCount(stat->cbOutQue));
     }
-    if (message.LParam != 0) {
-        const auto* text = reinterpret_cast<const char*>(message.LParam);
-        SetStatusText(QString::fromStdString(Cp932ToUtf8(text)));
-    }
+    if (report.text) SetStatusText(QString::fromStdString(Cp932ToUtf8(report.text)));
 }
 
 void TMonitorForm::ResetStatusIndicators() {

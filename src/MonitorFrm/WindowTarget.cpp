@@ -52,8 +52,8 @@ LRESULT TWindowLink::Deliver(const TMessage& message) {
 TWindowTarget::TWindowTarget(std::shared_ptr<TWindowLink> link, unsigned run)
     : link_(std::move(link)), run_(run) {}
 
-LRESULT TWindowTarget::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
-    const TMessage report{message, wParam, lParam, run_};
+LRESULT TWindowTarget::Receive(const EngineReport& report) {
+    const TMessage message{report, run_};
     auto reply = std::make_shared<TSendReply>();
     std::future<LRESULT> answer = reply->Future();
     {
@@ -64,13 +64,13 @@ LRESULT TWindowTarget::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) 
         if (!link_->receiver_) return 0;
         if (link_->context_->thread() == QThread::currentThread()) {
             lock.unlock();
-            return link_->Deliver(report);
+            return link_->Deliver(message);
         }
         std::erase_if(link_->waiting_, [](const auto& waiting) { return waiting.expired(); });
         link_->waiting_.push_back(reply);
         QMetaObject::invokeMethod(
             link_->context_,
-            [link = link_, report, reply] { reply->Answer(link->Deliver(report)); },
+            [link = link_, message, reply] { reply->Answer(link->Deliver(message)); },
             Qt::QueuedConnection);
     }
     reply.reset();

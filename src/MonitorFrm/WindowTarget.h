@@ -12,15 +12,13 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/messaging/MessageTarget.h"
+#include "MonitorThread/CommMessages.h"
 
 namespace tarvik {
 
 // One engine report as the window's message map receives it.
 struct TMessage {
-    UINT Msg = 0;
-    WPARAM WParam = 0;
-    LPARAM LParam = 0;
+    EngineReport Report;
     unsigned Run = 0;  // the monitoring run of the engine that sent it
 };
 
@@ -53,10 +51,12 @@ class TWindowLink {
     std::vector<std::weak_ptr<TSendReply>> waiting_;
 };
 
-class TWindowTarget : public MessageTarget {
+class TWindowTarget : public ReportTarget {
   public:
     TWindowTarget(std::shared_ptr<TWindowLink> link, unsigned run);
-    LRESULT SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  protected:
+    LRESULT Receive(const EngineReport& report) override;
 
   private:
     std::shared_ptr<TWindowLink> link_;

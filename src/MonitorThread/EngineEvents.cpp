@@ -1,36 +1,37 @@
 #include "MonitorThread/EngineEvents.h"
 
+#include <algorithm>
 #include <array>
 
+#include "MonitorThread/CommandCaptions.h"
 #include "MonitorThread/EngineTexts.h"
 #include "platform/comm/CommConstants.h"
 
 namespace tarvik {
 
-std::string EscapeText(comm::DWORD function) {
-    // The captions of the line-control buttons; RESETDEV has no button.
-    switch (function) {
-        case comm::SETDTR:
-            return "DTR ON";
-        case comm::CLRDTR:
-            return "DTR OFF";
-        case comm::SETRTS:
-            return "RTS ON";
-        case comm::CLRRTS:
-            return "RTS OFF";
-        case comm::SETXON:
-            return "XON";
-        case comm::SETXOFF:
-            return "XOFF";
-        case comm::SETBREAK:
-            return "SET BR";
-        case comm::CLRBREAK:
-            return "CLR BR";
-        case comm::RESETDEV:
-            return "RESETDEV";
-        default:
-            return "EscapeCommFunction " + std::to_string(function);
+namespace {
+
+constexpr bool IsAscii(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
     }
+    return true;
+}
+
+// The engine's texts are CP932 and the captions UTF-8: only in ASCII are
+// the two the same bytes.
+static_assert(std::all_of(kEscapeButtons.begin(), kEscapeButtons.end(),
+                          [](const CaptionCode& button) { return IsAscii(button.caption); }));
+
+}  // namespace
+
+std::string EscapeText(comm::DWORD function) {
+    for (const CaptionCode& button : kEscapeButtons) {
+        if (button.code == function) return button.caption;
+    }
+    // RESETDEV has no button.
+    if (function == comm::RESETDEV) return "RESETDEV";
+    return "EscapeCommFunction " + std::to_string(function);
 }
 
 std::string PurgeText(comm::DWORD flags) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "MonitorThread/CommandCaptions.h"
 #include "platform/codepage/Cp932.h"
 #include "platform/comm/CommConstants.h"
 #include "platform/comm/SystemError.h"
@@ -48,7 +49,7 @@ EngineTexts ConvertAll() {
         .monitoringStarted = Convert("監視開始"),
         .monitoringStopped = Convert("監視終了"),
         .failed = Convert("に失敗しました"),
-        .purge = Convert("クリア"),
+        .purge = Convert(kPurgeCaption),
         .purgeParts = {Convert("送信中止"), Convert("受信中止"), Convert("送信バッファ"),
                        Convert("受信バッファ")},
         .writeRefused = Convert("送信できません"),

@@ -33,7 +33,7 @@ struct EngineTexts {
     std::string monitoringStarted;
     std::string monitoringStopped;
     std::string failed;                     // follows a command's name: "...に失敗しました"
-    std::string purge;                      // "クリア", followed by what was purged
+    std::string purge;                      // kPurgeCaption, followed by what was purged
     std::array<std::string, 4> purgeParts;  // PURGE_TXABORT, RXABORT, TXCLEAR, RXCLEAR
     std::string writeRefused;
     std::string writeEnded;     // followed by "<written> / <requested>"

@@ -1,13 +1,13 @@
 #include "MonitorThread/LineControlMemory.h"
 
-#include "MonitorThread/CommMessages.h"
 #include "platform/comm/CommConstants.h"
 
 namespace tarvik {
 
-void LineControlMemory::Note(const ThreadMessage& command) {
-    if (command.message != WM_COMM_COMMAND || command.wParam != COMM_CMD_ESCAPE) return;
-    const auto function = static_cast<comm::DWORD>(command.lParam);
+void LineControlMemory::Note(const EngineCommand& command) {
+    const auto* escape = std::get_if<EscapeCommand>(&command);
+    if (!escape) return;
+    const comm::DWORD function = escape->function;
     switch (function) {
         case comm::SETDTR:
         case comm::CLRDTR:

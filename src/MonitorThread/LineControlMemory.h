@@ -6,15 +6,15 @@
 
 #include <optional>
 
+#include "MonitorThread/CommMessages.h"
 #include "platform/comm/CommPort.h"
-#include "platform/messaging/Message.h"
 
 namespace tarvik {
 
 class LineControlMemory {
   public:
-    // Remembers the escape function of a WM_COMM_COMMAND that carries one.
-    void Note(const ThreadMessage& command);
+    // Remembers the escape function of a command that carries one.
+    void Note(const EngineCommand& command);
     // Gives each remembered control to the port again; one the port refuses
     // does not keep the others from being given.
     void Restore(comm::CommPort& port) const;

@@ -32,34 +32,26 @@ bool MonitorCycle::IssueWait() {
     return waitPending_;
 }
 
-void MonitorCycle::CarryOut(const ThreadMessage& command) {
-    if (command.message != WM_COMM_COMMAND) return;
-    switch (command.wParam) {
-        case COMM_CMD_WRITE: {
-            std::unique_ptr<WriteRequest> request(reinterpret_cast<WriteRequest*>(command.lParam));
-            if (!request) return;
-            writes_.push_back(std::move(request));
-            AdvanceWrites();
-            return;
-        }
-        case COMM_CMD_ESCAPE: {
-            const auto function = static_cast<DWORD>(command.lParam);
-            const bool done = port_.EscapeCommFunction(function);
-            RecordCommand(done, EscapeText(function));
-            return;
-        }
-        case COMM_CMD_PURGE: {
-            const auto flags = static_cast<DWORD>(command.lParam);
-            const bool done = port_.PurgeComm(flags);
-            RecordCommand(done, PurgeText(flags));
-            // The writes queued behind the one under way count as issued:
-            // a transmit abort ends them too, unsent.
-            if ((flags & comm::PURGE_TXABORT) != 0) DropQueuedWrites();
-            return;
-        }
-        default:
-            return;
-    }
+void MonitorCycle::CarryOut(EngineCommand command) {
+    std::visit([this](auto&& kind) { Carry(std::move(kind)); }, std::move(command));
+}
+
+void MonitorCycle::Carry(WriteCommand write) {
+    writes_.push_back(std::move(write.request));
+    AdvanceWrites();
+}
+
+void MonitorCycle::Carry(EscapeCommand escape) {
+    const bool done = port_.EscapeCommFunction(escape.function);
+    RecordCommand(done, EscapeText(escape.function));
+}
+
+void MonitorCycle::Carry(PurgeCommand purge) {
+    const bool done = port_.PurgeComm(purge.flags);
+    RecordCommand(done, PurgeText(purge.flags));
+    // The writes queued behind the one under way count as issued: a transmit
+    // abort ends them too, unsent.
+    if ((purge.flags & comm::PURGE_TXABORT) != 0) DropQueuedWrites();
 }
 
 void MonitorCycle::AdvanceWrites() {

@@ -32,8 +32,8 @@ class MonitorCycle {
     // last error tells why).
     bool IssueWait();
 
-    // Carries out one WM_COMM_COMMAND; takes over a write request.
-    void CarryOut(const ThreadMessage& command);
+    // Carries out one of the window's commands; takes over a write request.
+    void CarryOut(EngineCommand command);
     // Releases writes that have ended and starts the next queued one.
     void AdvanceWrites();
     bool WriteInFlight() const { return writeInFlight_; }
@@ -76,6 +76,9 @@ class MonitorCycle {
     void EndPendingIo();
 
   private:
+    void Carry(WriteCommand write);
+    void Carry(EscapeCommand escape);
+    void Carry(PurgeCommand purge);
     void StartWrite();
     void RecordCommand(bool done, const std::string& name);
     void RecordWriteEnd(bool sent, comm::DWORD transferred, std::size_t requested);

@@ -25,16 +25,6 @@ constexpr int kCyclesPerHolderLook = 5;
 // Reads return at once with what the driver holds; writes have no time limit.
 constexpr comm::COMMTIMEOUTS kTimeouts{comm::MAXDWORD, 0, 0, 0, 0};
 
-const WriteRequest* WriteOf(const ThreadMessage& msg) {
-    if (msg.message != WM_COMM_COMMAND || msg.wParam != COMM_CMD_WRITE) return nullptr;
-    return reinterpret_cast<const WriteRequest*>(msg.lParam);
-}
-
-// A write request left in the queue when the engine ends is released unsent.
-void ReleaseCommand(const ThreadMessage& msg) {
-    delete WriteOf(msg);
-}
-
 // The run's line settings, reads that return at once and the wait for
 // received characters. Throws std::runtime_error with the window's text.
 void SetUpPort(comm::CommPort& port, const LineSettings& settings) {
@@ -55,6 +45,8 @@ TMonitorThread::TMonitorThread(bool CreateSuspended, int port, const LineSetting
       FSettings(settings),
       FWindow(std::move(window)),
       FEnvironment(std::move(environment)),
+      // A write request left in the queue when the engine ends is released
+      // unsent.
       FQueue(ReleaseCommand) {
     Texts();  // a text without a window form shows here, not in the running engine
     FHandle = std::thread(&TMonitorThread::ThreadMain, this);
@@ -215,13 +207,10 @@ void TMonitorThread::AwaitReturn(OverlappedComm& comm) {
 }
 
 void TMonitorThread::TakeCommandsWhileAway() {
-    ThreadMessage command;
-    while (FQueue.PeekMessageA(command, WM_COMM_COMMAND, WM_COMM_COMMAND)) {
-        FLineControls.Note(command);
-        if (const WriteRequest* write = WriteOf(command); write && write->ticket != 0) {
-            SendWritten(write->ticket);
-        }
-        ReleaseCommand(command);
+    while (const std::optional<EngineCommand> command = TakeCommand(FQueue)) {
+        FLineControls.Note(*command);
+        const auto* write = std::get_if<WriteCommand>(&*command);
+        if (write && write->request->ticket != 0) SendWritten(write->request->ticket);
     }
 }
 
@@ -308,10 +297,9 @@ void TMonitorThread::RunCycle(MonitorCycle& cycle) {
 }
 
 void TMonitorThread::CollectCommands(MonitorCycle& cycle) {
-    ThreadMessage command;
-    while (FQueue.PeekMessageA(command, WM_COMM_COMMAND, WM_COMM_COMMAND)) {
-        FLineControls.Note(command);
-        cycle.CarryOut(command);
+    while (std::optional<EngineCommand> command = TakeCommand(FQueue)) {
+        FLineControls.Note(*command);
+        cycle.CarryOut(std::move(*command));
     }
     cycle.AdvanceWrites();
     SendWritesEnded(cycle);
@@ -386,18 +374,17 @@ void TMonitorThread::AppendCommErrorTexts(MonitorCycle& cycle, comm::DWORD error
 
 void TMonitorThread::SendStatus(const comm::COMSTAT* status, const char* text) {
     if (!FWindow) return;
-    FWindow->SendMessageA(WM_COMM_STATUS, reinterpret_cast<WPARAM>(status),
-                          reinterpret_cast<LPARAM>(text));
+    SendReport(*FWindow, CommStatus{status, text});
 }
 
 void TMonitorThread::SendReceived(const ReceivedChunk& chunk) {
     if (!FWindow) return;
-    FWindow->SendMessageA(WM_COMM_RECEIVED, 0, reinterpret_cast<LPARAM>(&chunk));
+    SendReport(*FWindow, CommReceived{chunk});
 }
 
 void TMonitorThread::SendWritten(WPARAM ticket) {
     if (!FWindow) return;
-    FWindow->SendMessageA(WM_COMM_WRITTEN, ticket, 0);
+    SendReport(*FWindow, CommWritten{ticket});
 }
 
 void TMonitorThread::SendEvents(MonitorCycle& cycle) {
@@ -406,12 +393,12 @@ void TMonitorThread::SendEvents(MonitorCycle& cycle) {
 
 void TMonitorThread::SendEvent(const TimelineEvent& event) {
     if (!FWindow) return;
-    FWindow->SendMessageA(WM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&event));
+    SendReport(*FWindow, CommEvent{event});
 }
 
 void TMonitorThread::SendAborted() {
     if (!FWindow) return;
-    FWindow->SendMessageA(WM_COMM_ABORTED, 0, 0);
+    SendReport(*FWindow, CommAborted{});
 }
 
 }  // namespace tarvik

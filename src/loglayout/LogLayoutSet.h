@@ -16,7 +16,6 @@
 #include "logformat/ReceiveLog.h"
 #include "logformat/TimelineLog.h"
 #include "loglayout/LogLayout.h"
-#include "loglayout/TimelineRows.h"
 #include "platform/codepage/TextEncoding.h"
 
 namespace tarvik {
@@ -26,7 +25,7 @@ namespace tarvik {
 struct LayoutSources {
     const ReceiveLog* log = nullptr;
     const TimelineLog* timeline = nullptr;  // none: a timeline of received bytes only
-    std::chrono::microseconds idleGap = std::chrono::milliseconds{kIdleGapDefaultMs};
+    std::chrono::microseconds idleGap{};    // given with the timeline (SetTimeline)
     // How the text mode decodes the log (the timeline's text column stays CP932).
     TextEncoding encoding = TextEncoding::Cp932;
 };

@@ -13,10 +13,6 @@ constexpr comm::TimeStamp kNever = comm::TimeStamp::max();
 
 }  // namespace
 
-int ClampIdleGapMs(long long milliseconds) {
-    return static_cast<int>(std::clamp<long long>(milliseconds, kIdleGapMinMs, kIdleGapMaxMs));
-}
-
 TimelineReader::TimelineReader(const ReceiveLog& log, const TimelineLog& timeline,
                                std::chrono::microseconds idleGap, const TimelinePlace& place)
     : log_(&log), timeline_(&timeline), idleGap_(idleGap), place_(place) {

@@ -20,13 +20,6 @@ namespace tarvik {
 
 inline constexpr std::size_t kTimelineRowBytes = 16;
 
-// The idle gap in milliseconds: its default and the bounds a typed value is
-// brought to.
-inline constexpr int kIdleGapDefaultMs = 10;
-inline constexpr int kIdleGapMinMs = 0;
-inline constexpr int kIdleGapMaxMs = 10000;
-int ClampIdleGapMs(long long milliseconds);
-
 struct TimelineRow {
     comm::TimeStamp time{};
     comm::TimeStamp previous{};  // the time of the row before (its own time for the first row)

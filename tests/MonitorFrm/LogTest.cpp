@@ -95,7 +95,7 @@ TEST_F(LogTest, ChunksAfterStopAreDroppedAndTheLogIsKept) {
     Receive({0x41});
     form_->CloseButton->click();
     ReceivedChunk late{{0x42}};
-    form_->Dispatch({WM_COMM_RECEIVED, 0, reinterpret_cast<LPARAM>(&late), 1});
+    form_->Dispatch({CommReceived{late}, 1});
     EXPECT_EQ(LogAsSaved(*form_), "41 ");
     form_->TabControl->setCurrentIndex(2);
     form_->TabControl->setCurrentIndex(0);
@@ -112,13 +112,13 @@ TEST_F(LogTest, DeviceLostAndBackAreKeptBesideTheBytes) {
     const TimelineEvent lost{t0, EventKind::Status, "lost /dev/serial/by-id/usb-X", {}};
     const TimelineEvent back{
         t0 + std::chrono::microseconds{1}, EventKind::Status, "back /dev/serial/by-id/usb-X", {}};
-    form_->Dispatch({WM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&lost), 1});
-    form_->Dispatch({WM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&back), 1});
+    form_->Dispatch({CommEvent{lost}, 1});
+    form_->Dispatch({CommEvent{back}, 1});
     Receive({0x42});
     EXPECT_EQ(DeviceEvents(), (std::vector<TimelineEvent>{lost, back}));
     EXPECT_EQ(LogAsSaved(*form_), "41 42 ");
     form_->CloseButton->click();
-    form_->Dispatch({WM_COMM_EVENT, 0, reinterpret_cast<LPARAM>(&lost), 1});
+    form_->Dispatch({CommEvent{lost}, 1});
     EXPECT_EQ(DeviceEvents().size(), 2u) << "a stopped engine's event is not recorded";
     Start();
     EXPECT_TRUE(DeviceEvents().empty()) << "a new run starts a new log";

@@ -122,7 +122,7 @@ TEST_F(MonitoringTest, StopResetsLampsAndCountsKeepsTheTextAndIgnoresLateReports
     EXPECT_EQ(form_->StatusText(), text);
 
     // A report the stopping engine still sends changes nothing.
-    form_->Dispatch({WM_COMM_STATUS, 0, reinterpret_cast<LPARAM>("x"), 1});
+    form_->Dispatch({CommStatus{nullptr, "x"}, 1});
     EXPECT_TRUE(WaitForEngineEnd());
     EXPECT_EQ(LampColours(), (std::array<QColor, 5>{clGray, clGray, clGray, clGray, clGray}));
     EXPECT_TRUE(form_->RBuffBytesPanel->text().isEmpty());
@@ -165,17 +165,17 @@ TEST_F(MonitoringTest, StartEmptiesTheStatusBarAndLeavesTheLampsAlone) {
 TEST_F(MonitoringTest, AnAbortFromAnEarlierEngineLeavesTheCurrentRunAlone) {
     Start();
     // Run numbers start at 1; this is the first run, so 7 is some other engine.
-    form_->Dispatch({WM_COMM_ABORTED, 0, 0, 7});
+    form_->Dispatch({CommAborted{}, 7});
     EXPECT_TRUE(form_->Monitoring());
     EXPECT_TRUE(dialogs_->shown.empty());
     EXPECT_TRUE(form_->CloseButton->isEnabled());
     // Its status and data do not reach this run's panel either.
     comm::COMSTAT stat{};
     stat.cbInQue = 42;
-    form_->Dispatch({WM_COMM_STATUS, reinterpret_cast<WPARAM>(&stat), 0, 7});
+    form_->Dispatch({CommStatus{&stat, nullptr}, 7});
     EXPECT_NE(form_->RBuffBytesPanel->text(), "42");
     // The engine in FThread still ends the run when it aborts.
-    form_->Dispatch({WM_COMM_ABORTED, 0, 0, 1});
+    form_->Dispatch({CommAborted{}, 1});
     engines_.back()->Terminate();  // the report was made up; the engine still runs
     EXPECT_FALSE(form_->Monitoring());
     ASSERT_EQ(dialogs_->shown.size(), 1u);
@@ -183,7 +183,7 @@ TEST_F(MonitoringTest, AnAbortFromAnEarlierEngineLeavesTheCurrentRunAlone) {
 }
 
 TEST_F(MonitoringTest, AnAbortWhileIdleStillWarnsAndAppliesTheIdleState) {
-    form_->Dispatch({WM_COMM_ABORTED, 0, 0, 3});
+    form_->Dispatch({CommAborted{}, 3});
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_EQ(dialogs_->shown[0].kind, MessageKind::Warning);
     EXPECT_TRUE(form_->OpenButton->isEnabled());
@@ -267,7 +267,7 @@ TEST_F(MonitoringTest, AnAbortWhileTheCloseQuestionIsOpenIsHandledInsideIt) {
         const auto before = Calls(comm::sim::Call::ClearCommError).size();
         EXPECT_TRUE(
             WaitUntil([&] { return Calls(comm::sim::Call::ClearCommError).size() > before + 1; }));
-        form_->Dispatch({WM_COMM_ABORTED, 0, 0, 1});
+        form_->Dispatch({CommAborted{}, 1});
         engines_.back()->Terminate();  // the report was made up; the engine still runs
     };
     EXPECT_FALSE(form_->close());

@@ -46,9 +46,11 @@ class WindowTargetTest : public ::testing::Test {
 
 TEST_F(WindowTargetTest, ASendFromAnotherThreadRunsTheHandlerOnTheWindowThreadAndWaitsForIt) {
     TWindowTarget target(link_, 4);
+    const comm::COMSTAT status{};
+    const char* const text = "text";
     std::atomic<bool> returned{false};
     std::thread engine([&] {
-        EXPECT_EQ(target.SendMessageA(0x8003, 1, 2), 0x55);
+        EXPECT_EQ(SendReport(target, CommStatus{&status, text}), 0x55);
         returned = true;
     });
     // Nothing is handled until the window thread runs its loop.
@@ -58,9 +60,10 @@ TEST_F(WindowTargetTest, ASendFromAnotherThreadRunsTheHandlerOnTheWindowThreadAn
     EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, testsupport::kPatienceMs));
     engine.join();
     ASSERT_EQ(receiver_.received.size(), 1u);
-    EXPECT_EQ(receiver_.received[0].Msg, 0x8003u);
-    EXPECT_EQ(receiver_.received[0].WParam, 1u);
-    EXPECT_EQ(receiver_.received[0].LParam, 2);
+    const auto* received = std::get_if<CommStatus>(&receiver_.received[0].Report);
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->status, &status);
+    EXPECT_EQ(received->text, text);
     EXPECT_EQ(receiver_.received[0].Run, 4u);
     EXPECT_TRUE(receiver_.onWindowThread);
 }
@@ -71,7 +74,7 @@ TEST_F(WindowTargetTest, SendsAreHandledInsideAModalLoop) {
     QEventLoop modal;
     QTimer::singleShot(0, [&] {
         engine = std::thread([&] {
-            target.SendMessageA(0x8004, 0, 0);
+            SendReport(target, CommWritten{3});
             QMetaObject::invokeMethod(&modal, &QEventLoop::quit, Qt::QueuedConnection);
         });
     });
@@ -82,14 +85,14 @@ TEST_F(WindowTargetTest, SendsAreHandledInsideAModalLoop) {
 
 TEST_F(WindowTargetTest, ASendOnTheWindowThreadIsHandledDirectly) {
     TWindowTarget target(link_, 2);
-    EXPECT_EQ(target.SendMessageA(0x8002, 0, 0), 0x55);
+    EXPECT_EQ(SendReport(target, CommAborted{}), 0x55);
     EXPECT_EQ(receiver_.received.size(), 1u);
 }
 
 TEST_F(WindowTargetTest, ASendToAWindowThatIsGoneReturnsAtOnce) {
     TWindowTarget target(link_, 1);
     link_->Detach();
-    auto answer = std::async(std::launch::async, [&] { return target.SendMessageA(0x8003, 0, 0); });
+    auto answer = std::async(std::launch::async, [&] { return SendReport(target, CommAborted{}); });
     ASSERT_EQ(answer.wait_for(testsupport::kPatience), std::future_status::ready);
     EXPECT_EQ(answer.get(), 0);
     EXPECT_TRUE(receiver_.received.empty());
@@ -97,7 +100,7 @@ TEST_F(WindowTargetTest, ASendToAWindowThatIsGoneReturnsAtOnce) {
 
 TEST_F(WindowTargetTest, ASendWaitingWhenTheWindowLetsGoIsReleasedUnhandled) {
     TWindowTarget target(link_, 1);
-    auto answer = std::async(std::launch::async, [&] { return target.SendMessageA(0x8003, 0, 0); });
+    auto answer = std::async(std::launch::async, [&] { return SendReport(target, CommAborted{}); });
     ASSERT_TRUE(WaitUntilASendIsQueued());
     // The window lets go without running its loop again, as it does before
     // it waits for its engines.

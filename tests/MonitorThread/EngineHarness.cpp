@@ -42,24 +42,38 @@ std::vector<std::chrono::milliseconds> CycleStepper::Pauses() const {
     return pauses_;
 }
 
-LRESULT RecordingWindow::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMM_EVENT) {
+LRESULT RecordingWindow::Receive(const EngineReport& report) {
+    if (const auto* event = std::get_if<CommEvent>(&report)) {
         std::lock_guard lock(mutex_);
-        events_.push_back(*reinterpret_cast<const TimelineEvent*>(lParam));
+        events_.push_back(event->event);
         eventPlaces_.push_back(reports_.size());
         return 0;
     }
-    Report report;
-    report.message = message;
-    if (message == WM_COMM_STATUS) {
-        if (wParam != 0) report.status = *reinterpret_cast<const comm::COMSTAT*>(wParam);
-        if (lParam != 0) report.text = reinterpret_cast<const char*>(lParam);
-    } else if (message == WM_COMM_RECEIVED) {
-        report.chunk = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
-        report.arrivals = reinterpret_cast<const ReceivedChunk*>(lParam)->arrivals;
-    } else if (message == WM_COMM_WRITTEN) {
-        report.ticket = wParam;
-    }
+    Report seen;
+    std::visit(Overloaded{
+                   [&](const CommAborted&) { seen.message = WM_COMM_ABORTED; },
+                   [&](const CommStatus& status) {
+                       seen.message = WM_COMM_STATUS;
+                       if (status.status) seen.status = *status.status;
+                       if (status.text) seen.text = status.text;
+                   },
+                   [&](const CommReceived& received) {
+                       seen.message = WM_COMM_RECEIVED;
+                       seen.chunk = received.chunk.bytes;
+                       seen.arrivals = received.chunk.arrivals;
+                   },
+                   [](const CommEvent&) {},  // kept apart above
+                   [&](const CommWritten& written) {
+                       seen.message = WM_COMM_WRITTEN;
+                       seen.ticket = written.ticket;
+                   },
+               },
+               report);
+    Record(seen);
+    return 0;
+}
+
+void RecordingWindow::Record(const Report& report) {
     std::function<void(const Report&)> hook;
     {
         std::lock_guard lock(mutex_);
@@ -67,7 +81,6 @@ LRESULT RecordingWindow::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam
         hook = onReport_;
     }
     if (hook) hook(report);
-    return 0;
 }
 
 void RecordingWindow::OnReport(std::function<void(const Report&)> hook) {
@@ -140,10 +153,9 @@ bool EngineTest::Post(WPARAM code, LPARAM argument) {
 }
 
 bool EngineTest::PostWrite(ByteBuffer bytes, WPARAM ticket) {
-    auto request = std::make_unique<WriteRequest>(WriteRequest{std::move(bytes), ticket});
-    if (!Post(COMM_CMD_WRITE, reinterpret_cast<LPARAM>(request.get()))) return false;
-    request.release();
-    return true;
+    return PostCommand(
+        engine->ThreadID(),
+        WriteCommand{std::make_unique<WriteRequest>(WriteRequest{std::move(bytes), ticket})});
 }
 
 std::vector<comm::sim::JournalEntry> EngineTest::JournalOf(

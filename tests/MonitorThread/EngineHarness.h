@@ -17,7 +17,6 @@
 #include "MonitorThread/CommMessages.h"
 #include "MonitorThread/MonitorThread.h"
 #include "platform/comm/sim/SimulatedLine.h"
-#include "platform/messaging/MessageTarget.h"
 #include "support/WaitUntil.h"
 
 namespace tarvik::test {
@@ -52,14 +51,14 @@ class CycleStepper {
 // One report as the window saw it during the send.
 struct Report {
     UINT message = 0;
-    std::optional<comm::COMSTAT> status;      // wParam of WM_COMM_STATUS when not 0
-    std::optional<std::string> text;          // lParam of WM_COMM_STATUS when not 0
-    std::optional<ByteBuffer> chunk;          // lParam of WM_COMM_RECEIVED
+    std::optional<comm::COMSTAT> status;      // of WM_COMM_STATUS, when it has one
+    std::optional<std::string> text;          // of WM_COMM_STATUS, when it has one
+    std::optional<ByteBuffer> chunk;          // of WM_COMM_RECEIVED
     std::vector<comm::ArrivalMark> arrivals;  // the chunk's arrival times
-    std::optional<WPARAM> ticket;             // wParam of WM_COMM_WRITTEN
+    std::optional<WPARAM> ticket;             // of WM_COMM_WRITTEN
 };
 
-class RecordingWindow : public MessageTarget {
+class RecordingWindow : public ReportTarget {
   public:
     RecordingWindow() = default;
     explicit RecordingWindow(std::function<void()> onDestroyed)
@@ -68,7 +67,6 @@ class RecordingWindow : public MessageTarget {
         if (onDestroyed_) onDestroyed_();
     }
 
-    LRESULT SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Called on the engine's thread after each report has been recorded.
     void OnReport(std::function<void(const Report&)> hook);
     std::vector<Report> Reports() const;
@@ -79,7 +77,12 @@ class RecordingWindow : public MessageTarget {
     // How many reports had come before each event.
     std::vector<std::size_t> EventPlaces() const;
 
+  protected:
+    LRESULT Receive(const EngineReport& report) override;
+
   private:
+    void Record(const Report& report);
+
     mutable std::mutex mutex_;
     std::vector<Report> reports_;
     std::vector<TimelineEvent> events_;
@@ -103,6 +106,7 @@ class EngineTest : public ::testing::Test {
     // Waits for an engine that ends on its own and deletes it.
     void WaitForEnd();
 
+    // Posts a command as the raw message the window's post makes.
     bool Post(WPARAM code, LPARAM argument);
     // Posts a write request; a refused request is released here.
     bool PostWrite(ByteBuffer bytes, WPARAM ticket = 0);

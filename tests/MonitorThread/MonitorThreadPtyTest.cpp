@@ -18,7 +18,6 @@
 #include "MonitorThread/MonitorThread.h"
 #include "ReportingWindow.h"
 #include "platform/comm/posix/TtyPort.h"
-#include "platform/messaging/ThreadMessageQueue.h"
 #include "pty/PseudoTerminal.h"
 #include "support/WaitUntil.h"
 
@@ -107,9 +106,7 @@ TEST_F(PtyEngineTest, PostedBytesArriveAtTheFarEndExactly) {
         auto request = std::make_unique<WriteRequest>();
         request->bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                               bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
-        ASSERT_TRUE(PostThreadMessageA(engine->ThreadID(), WM_COMM_COMMAND, COMM_CMD_WRITE,
-                                       reinterpret_cast<LPARAM>(request.get())));
-        request.release();
+        ASSERT_TRUE(PostCommand(engine->ThreadID(), WriteCommand{std::move(request)}));
         at += n;
     }
     const ByteBuffer arrived = ReadFromFarEnd(bytes.size());

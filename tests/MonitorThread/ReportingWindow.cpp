@@ -5,15 +5,15 @@
 
 namespace tarvik::test {
 
-LRESULT ReportingWindow::SendMessageA(UINT message, WPARAM, LPARAM lParam) {
+LRESULT ReportingWindow::Receive(const EngineReport& report) {
     std::lock_guard lock(mutex_);
-    if (message == WM_COMM_RECEIVED) {
-        const auto& bytes = reinterpret_cast<const ReceivedChunk*>(lParam)->bytes;
+    if (const auto* received = std::get_if<CommReceived>(&report)) {
+        const ByteBuffer& bytes = received->chunk.bytes;
         received_.insert(received_.end(), bytes.begin(), bytes.end());
-    } else if (message == WM_COMM_STATUS) {
+    } else if (const auto* status = std::get_if<CommStatus>(&report)) {
         ++statusReports_;
-        if (lParam != 0) lastText_ = reinterpret_cast<const char*>(lParam);
-    } else if (message == WM_COMM_ABORTED) {
+        if (status->text) lastText_ = status->text;
+    } else if (std::holds_alternative<CommAborted>(report)) {
         aborted_ = true;
     }
     changed_.notify_all();

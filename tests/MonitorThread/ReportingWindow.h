@@ -10,14 +10,11 @@
 #include <string>
 
 #include "MonitorThread/CommMessages.h"
-#include "platform/messaging/MessageTarget.h"
 
 namespace tarvik::test {
 
-class ReportingWindow : public MessageTarget {
+class ReportingWindow : public ReportTarget {
   public:
-    LRESULT SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) override;
-
     // Waits until `count` bytes have arrived; false when they did not in time.
     bool WaitForBytes(std::size_t count);
     // Waits until the last status text is `utf8` (as CP932).
@@ -26,6 +23,9 @@ class ReportingWindow : public MessageTarget {
     bool WaitForCycling();
     ByteBuffer Received();
     bool Aborted();
+
+  protected:
+    LRESULT Receive(const EngineReport& report) override;
 
   private:
     std::mutex mutex_;

@@ -169,20 +169,9 @@ TEST_F(PtyMonitoringTest, AMegabyteTextInTheSendLineArrivesWhole) {
 // what each line status told the window: the bytes the port held and the
 // bytes the log had by then. The panel shows such a count for one cycle only;
 // kept here, it is seen however late the test looks.
-class ReportWatch : public MessageTarget {
+class ReportWatch : public ReportTarget {
   public:
     explicit ReportWatch(WindowHandle window) : window_(std::move(window)) {}
-
-    LRESULT SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) override {
-        const LRESULT answer = window_->SendMessageA(message, wParam, lParam);
-        std::lock_guard lock(mutex_);
-        if (message == WM_COMM_RECEIVED && lParam != 0) {
-            logged_ += reinterpret_cast<const ReceivedChunk*>(lParam)->bytes.size();
-        } else if (message == WM_COMM_STATUS && wParam != 0) {
-            reports_.push_back({reinterpret_cast<const comm::COMSTAT*>(wParam)->cbInQue, logged_});
-        }
-        return answer;
-    }
     // Whether a report counted bytes still queued in the port while the
     // port had taken in `total` bytes in all.
     bool QueuedWithAllTakenIn(std::uint64_t total) const {
@@ -196,6 +185,19 @@ class ReportWatch : public MessageTarget {
         std::ostringstream text;
         for (const Report& report : reports_) text << report.queued << "+" << report.logged << " ";
         return text.str();
+    }
+
+  protected:
+    LRESULT Receive(const EngineReport& report) override {
+        const LRESULT answer = SendReport(*window_, report);
+        std::lock_guard lock(mutex_);
+        if (const auto* received = std::get_if<CommReceived>(&report)) {
+            logged_ += received->chunk.bytes.size();
+        } else if (const auto* status = std::get_if<CommStatus>(&report);
+                   status && status->status) {
+            reports_.push_back({status->status->cbInQue, logged_});
+        }
+        return answer;
     }
 
   private:

@@ -16,20 +16,38 @@ BASE = {
     "platform/comm/win32/Win32CommPort.h": '#include "platform/comm/CommPort.h"\n',
     "platform/codepage/Cp932.h": "",
     "logformat/LogFormat.h": '#include "platform/codepage/Cp932.h"\n',
+    "sendtext/SendText.h": "",
     "MonitorThread/MonitorThread.h": '#include "platform/comm/CommPort.h"\n',
     "MonitorFrm/MonitorForm.h": '#include "MonitorThread/MonitorThread.h"\n#include <QWidget>\n',
     "app/main.cpp": '#include "MonitorFrm/MonitorForm.h"\n',
 }
 
 
-def run_checker(extra):
+# The guide's list of layers for these trees, lowest first, peers on one line.
+GUIDE = """# A guide
+
+Prose around the list is not read.
+
+```layers
+platform
+logformat sendtext
+MonitorThread
+MonitorFrm
+app
+```
+"""
+
+
+def run_checker(extra, guide=GUIDE):
     with tempfile.TemporaryDirectory() as folder:
         root = Path(folder) / "src"
         for name, text in {**BASE, **extra}.items():
             (root / name).parent.mkdir(parents=True, exist_ok=True)
             (root / name).write_text(text, encoding="utf-8")
-        result = subprocess.run([sys.executable, CHECKER, str(root)], capture_output=True,
-                                text=True, check=False)
+        guide_file = Path(folder) / "architecture.md"
+        guide_file.write_text(guide, encoding="utf-8")
+        result = subprocess.run([sys.executable, CHECKER, str(root), str(guide_file)],
+                                capture_output=True, text=True, check=False)
         return result.returncode, result.stderr
 
 
@@ -59,6 +77,26 @@ class IncludeChecker(unittest.TestCase):
             with self.subTest(name=name):
                 code, errors = run_checker({name: text})
                 self.assertEqual(code, 1)
+                self.assertIn(expected, errors)
+
+    def test_the_guide_is_the_list_of_layers(self):
+        cases = [
+            ("a folder the guide does not name",
+             {"settings/Model.h": ""}, GUIDE, "src/settings is in no layer"),
+            ("a folder the guide names that is gone",
+             {}, GUIDE.replace("MonitorThread\n", "MonitorThread settings\n"),
+             "names src/settings, which"),
+            ("peers on one line may include each other",
+             {"sendtext/Log.h": '#include "logformat/LogFormat.h"\n'}, GUIDE, ""),
+            ("a layer moved below another is held to it",
+             {}, GUIDE.replace("MonitorThread\nMonitorFrm\n", "MonitorFrm\nMonitorThread\n"),
+             "includes MonitorThread/MonitorThread.h, a layer above MonitorFrm"),
+            ("a guide without the list", {}, "# A guide\n", "no ```layers block"),
+        ]
+        for name, extra, guide, expected in cases:
+            with self.subTest(name):
+                code, errors = run_checker(extra, guide)
+                self.assertEqual(code, 1 if expected else 0, errors)
                 self.assertIn(expected, errors)
 
 

@@ -2,18 +2,19 @@
 
 // The line-control and purge buttons: each one's caption and the argument it
 // posts to the engine, in button order, so caption and code are kept in one
-// row.
+// row. The window's buttons show these captions, and the timeline names a
+// command the engine carried out by the caption of its button.
 
 #include <array>
 
 #include "platform/comm/CommConstants.h"
-#include "platform/messaging/Message.h"
+#include "platform/comm/CommTypes.h"
 
 namespace tarvik {
 
 struct CaptionCode {
-    const char* caption;
-    LPARAM code;
+    const char* caption;  // UTF-8
+    comm::DWORD code;
 };
 
 // EscapeButton1..EscapeButton8: EscapeCommFunction codes.
@@ -28,11 +29,14 @@ inline constexpr std::array<CaptionCode, 8> kEscapeButtons{{
     {"CLR BR", comm::CLRBREAK},
 }};
 
+// The caption of both purge buttons.
+inline constexpr const char* kPurgeCaption = "クリア";
+
 // PurgeRXButton and PurgeTXButton (tags 1 and 2): PurgeComm flags, each
 // ending the pending operations of its direction and emptying its queue.
 inline constexpr std::array<CaptionCode, 2> kPurgeButtons{{
-    {"クリア", comm::PURGE_RXABORT | comm::PURGE_RXCLEAR},
-    {"クリア", comm::PURGE_TXABORT | comm::PURGE_TXCLEAR},
+    {kPurgeCaption, comm::PURGE_RXABORT | comm::PURGE_RXCLEAR},
+    {kPurgeCaption, comm::PURGE_TXABORT | comm::PURGE_TXCLEAR},
 }};
 
 }  // namespace tarvik

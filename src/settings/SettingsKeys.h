@@ -1,7 +1,7 @@
 #pragma once
 
-// The sections and keys of the settings file, shared by the window, which
-// reads and writes them, and by the sequence runner, which reads them.
+// The sections and keys of the settings file. Only the settings model
+// (TarvikSettings.cpp) reads and writes them.
 
 #include <array>
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // A sequence: the steps of one serial check, as read from its file. Every
-// byte a step sends or expects is already in its line form (CP932, escapes
-// resolved), so running a sequence converts nothing.
+// byte a step sends or expects is already in its line form (typed characters
+// in the text encoding of the settings file, escapes resolved), so running a
+// sequence converts nothing.
 
 #include <chrono>
 #include <cstdint>

@@ -53,7 +53,8 @@ std::string UsageText() {
     return R"(使い方: tarvik-run シーケンス [--port N] [--junit ファイル] [--log ファイル] [--quiet]
 
 シーケンスファイルの手順でシリアルポートを試験します。ポートは Tarvik と同じく
-排他で開き、通信設定と M1〜M4 の既定値は Tarvik.ini から読みます。
+排他で開き、通信設定と M1〜M4 の既定値は Tarvik.ini から読みます。入力した文字は
+Tarvik.ini の文字コード ([Text] Encoding、既定は CP932) で送ります。
   --port N         シーケンスと Tarvik.ini のポート番号に代えて COMN を使う
   --junit ファイル  結果を JUnit XML で書く
   --log ファイル    受信したバイトをテキストモードの保存と同じ形で書く
@@ -65,7 +66,8 @@ Usage: tarvik-run SEQUENCE [--port N] [--junit FILE] [--log FILE] [--quiet]
 
 Runs the steps of a sequence file against a serial port. The port is opened
 exclusively as Tarvik opens it; line settings and M1 to M4 default to the
-values in Tarvik.ini.
+values in Tarvik.ini, and typed characters are sent in its text encoding
+([Text] Encoding, CP932 by default).
   --port N       use COMN instead of the port of the sequence and Tarvik.ini
   --junit FILE   write the result as JUnit XML
   --log FILE     write every received byte as Tarvik's text mode saves them

@@ -71,6 +71,14 @@ class RunnerProgramTest : public testing::Test {
             << ReadWholeFile(dir_ / "farend.txt");
     }
 
+    // Ends the far end, which completes its record of the bytes it received.
+    std::string StopFarEndAndReadItsRecord() {
+        ::kill(farEnd_, SIGTERM);
+        EXPECT_EQ(testsupport::AwaitExit(farEnd_), 0) << ReadWholeFile(dir_ / "farend.txt");
+        farEnd_ = -1;
+        return ReadWholeFile(dir_ / "farend-received.bin");
+    }
+
     Outcome RunSequence(const std::string& sequence, std::vector<std::string> extra = {}) {
         std::ofstream(dir_ / "check.seq", std::ios::binary) << sequence;
         std::vector<std::string> args{Runner().string(), (dir_ / "check.seq").string()};
@@ -189,7 +197,7 @@ TEST_F(RunnerProgramTest, ABadSequenceExitsTwoWithItsLineAndSendsNothing) {
     const Outcome outcome = RunSequence("port 6\nsend a\nexpect a within soon\n");
     EXPECT_EQ(outcome.exitCode, 2) << outcome.output;
     EXPECT_THAT(outcome.output, HasSubstr("check.seq: 3行目: 時間「soon」が読めません"));
-    EXPECT_EQ(ReadWholeFile(dir_ / "farend-received.bin"), "");
+    EXPECT_EQ(StopFarEndAndReadItsRecord(), "");
 }
 
 TEST_F(RunnerProgramTest, StoredTextsAndTheLineComeFromTarvikIni) {
@@ -199,6 +207,46 @@ TEST_F(RunnerProgramTest, StoredTextsAndTheLineComeFromTarvikIni) {
     const Outcome outcome = RunSequence("send-memory 2\nexpect M2\\r\\n within 5s\n");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
 }
+
+struct EncodingRun {
+    const char* encoding;  // as Tarvik.ini names it
+    std::string nihon;     // 日本
+    std::string test;      // テスト
+};
+
+void PrintTo(const EncodingRun& run, std::ostream* os) {
+    *os << run.encoding;
+}
+
+class RunnerEncodingTest : public RunnerProgramTest,
+                           public testing::WithParamInterface<EncodingRun> {};
+
+// The far end echoes, so each expect also sees the bytes the step before sent.
+TEST_P(RunnerEncodingTest, TypedCharactersGoOutInTheEncodingOfTarvikIni) {
+    const EncodingRun& run = GetParam();
+    std::ofstream(dir_ / "Tarvik.ini", std::ios::binary)
+        << "[Device]\r\nPort=" << kPort
+        << "\r\n[Memory]\r\nMemory1=\\x02\x83\x65\x83\x58\x83\x67\r\n"
+        << "[Text]\r\nEncoding=" << run.encoding << "\r\n";
+    StartFarEnd({"--echo"});
+    const Outcome outcome = RunSequence(
+        "send 日本\\r\n"
+        "expect 日本\\r within 5s\n"
+        "send-memory 1\n"
+        "expect \\x02テスト within 5s\n");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(StopFarEndAndReadItsRecord(), run.nihon + "\r\x02" + run.test);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, RunnerEncodingTest,
+                         testing::Values(EncodingRun{"UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC",
+                                                     "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+                                         EncodingRun{"EUC-JP", "\xC6\xFC\xCB\xDC",
+                                                     "\xA5\xC6\xA5\xB9\xA5\xC8"}),
+                         [](const testing::TestParamInfo<EncodingRun>& tested) {
+                             return tested.param.encoding == std::string("UTF-8") ? "Utf8"
+                                                                                  : "EucJp";
+                         });
 
 }  // namespace
 }  // namespace tarvik::run

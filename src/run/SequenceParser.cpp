@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "platform/codepage/Cp932.h"
 #include "platform/codepage/TextEncoding.h"
 #include "platform/comm/CommConstants.h"
 #include "sendtext/SendText.h"
+#include "sendtext/StoredText.h"
 
 namespace tarvik::run {
 
@@ -67,13 +67,18 @@ Milliseconds ParseTime(std::string_view text) {
     return Milliseconds(static_cast<long long>(total + 0.5));
 }
 
-// A send text as the window sends it: UTF-8 to CP932, then the escapes.
-Bytes ParseBytes(std::string_view text) {
+// A send text as the window's send line sends it: the typed characters in
+// the chosen encoding, then the escapes.
+Bytes ParseBytes(std::string_view text, TextEncoding encoding) {
     if (text.empty()) Fault("送るバイトがありません");
-    const auto cp932 = Utf8ToCp932(text);
-    if (!cp932) Fault("「" + std::string(text) + "」に CP932 (シフトJIS) で表せない文字があります");
+    std::string typed;
     try {
-        return ParseSendText(*cp932);
+        typed = TypedSendText(encoding, text);
+    } catch (const std::runtime_error& e) {
+        Fault(e.what());  // names the character the encoding lacks
+    }
+    try {
+        return ParseSendText(typed);
     } catch (const std::runtime_error& e) {
         Fault("送信テキスト「" + std::string(text) + "」が正しくありません (" + e.what() + ")");
     }
@@ -141,11 +146,11 @@ LineStep ParseControl(std::string_view command, std::string_view argument) {
 }
 
 // "PATTERN within 500ms": the pattern is everything before the last "within".
-ExpectStep ParseExpect(std::string_view argument, bool negated) {
+ExpectStep ParseExpect(std::string_view argument, bool negated, TextEncoding encoding) {
     const std::size_t at = argument.rfind(" within ");
     if (at == std::string_view::npos)
         Fault("「within 時間」がありません（例: expect OK\\r\\n within 500ms）");
-    return ExpectStep{ParseBytes(Trim(argument.substr(0, at))),
+    return ExpectStep{ParseBytes(Trim(argument.substr(0, at)), encoding),
                       ParseTime(Trim(argument.substr(at + 8))), negated};
 }
 
@@ -250,10 +255,10 @@ class Parser {
 
     run::Action ParseAction(std::string_view command, std::string_view argument) {
         if (IsSetting(command)) return Settings(command, argument);
-        if (command == "send") return SendStep{ParseBytes(argument)};
+        if (command == "send") return SendStep{ParseBytes(argument, defaults_.encoding)};
         if (command == "send-memory") return SendStep{Memory(argument)};
-        if (command == "expect") return ParseExpect(argument, false);
-        if (command == "expect-not") return ParseExpect(argument, true);
+        if (command == "expect") return ParseExpect(argument, false, defaults_.encoding);
+        if (command == "expect-not") return ParseExpect(argument, true, defaults_.encoding);
         if (command == "wait") return WaitStep{ParseTime(argument)};
         if (command == "break") return BreakStep{ParseTime(argument)};
         if (command == "purge") return PurgeStep{ParsePurge(argument)};
@@ -276,8 +281,9 @@ class Parser {
         const int number = ParseCount<int>(argument, 1, 4, "メモリ番号");
         const std::string& stored = defaults_.memories[static_cast<std::size_t>(number - 1)];
         if (stored.empty()) Fault("M" + std::to_string(number) + " は Tarvik.ini に入っていません");
+        // As the window's buttons M1 to M4 send it: in the chosen encoding.
         try {
-            return ParseSendText(stored);
+            return ParseSendText(StoredSendText(defaults_.encoding, stored));
         } catch (const std::runtime_error& e) {
             Fault("M" + std::to_string(number) + " の送信テキストが正しくありません (" + e.what() +
                   ")");

@@ -126,6 +126,53 @@ TEST(SequenceParserTest, RepeatsNestAndKeepTheirSteps) {
     EXPECT_EQ(std::get<EchoStep>(sequence.steps[1].action).text, "done");
 }
 
+struct EncodedCase {
+    TextEncoding encoding;
+    Bytes nihon;  // 日本
+    Bytes test;   // テスト
+};
+
+// Typed characters and the stored texts go out in the encoding of the
+// settings file, as the window sends them; escapes stay the bytes they name.
+TEST(SequenceParserTest, TypedCharactersAreSentInTheChosenEncoding) {
+    const EncodedCase cases[] = {
+        {TextEncoding::Cp932, {0x93, 0xFA, 0x96, 0x7B}, {0x83, 0x65, 0x83, 0x58, 0x83, 0x67}},
+        {TextEncoding::Utf8,
+         {0xE6, 0x97, 0xA5, 0xE6, 0x9C, 0xAC},
+         {0xE3, 0x83, 0x86, 0xE3, 0x82, 0xB9, 0xE3, 0x83, 0x88}},
+        {TextEncoding::EucJp, {0xC6, 0xFC, 0xCB, 0xDC}, {0xA5, 0xC6, 0xA5, 0xB9, 0xA5, 0xC8}},
+    };
+    for (const EncodedCase& c : cases) {
+        SCOPED_TRACE(std::string(TextEncodingKey(c.encoding)));
+        SequenceDefaults defaults = Defaults();
+        defaults.encoding = c.encoding;
+        defaults.memories[1] = std::string("\\x02") + "\x83\x65\x83\x58\x83\x67";  // \x02テスト
+        const Sequence sequence =
+            ParseSequence("send 日本\\r\\x8E\nexpect テスト within 1s\nsend-memory 2\n", defaults);
+        ASSERT_EQ(sequence.steps.size(), 3u);
+        Bytes sent = c.nihon;
+        sent.insert(sent.end(), {'\r', 0x8E});
+        EXPECT_EQ(std::get<SendStep>(sequence.steps[0].action).bytes, sent);
+        EXPECT_EQ(std::get<ExpectStep>(sequence.steps[1].action).pattern, c.test);
+        Bytes memory{0x02};
+        memory.insert(memory.end(), c.test.begin(), c.test.end());
+        EXPECT_EQ(std::get<SendStep>(sequence.steps[2].action).bytes, memory);
+    }
+}
+
+TEST(SequenceParserTest, ACharacterTheChosenEncodingLacksIsRefusedByName) {
+    SequenceDefaults defaults = Defaults();
+    defaults.encoding = TextEncoding::EucJp;
+    try {
+        ParseSequence("send €\n", defaults);
+        ADD_FAILURE() << "accepted";
+    } catch (const SequenceError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("1行目: 「€」(U+20AC) は EUC-JP で表せない文字です"));
+    }
+    defaults.encoding = TextEncoding::Utf8;
+    EXPECT_NO_THROW(ParseSequence("send €\n", defaults));
+}
+
 struct BadCase {
     const char* text;
     int line;
