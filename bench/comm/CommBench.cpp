@@ -163,7 +163,8 @@ void ArrivalRound() {
         const DWORD transferred = ReadQueued(*port, read);
         port->TakeArrivalTimes(transferred, marks);
         if (transferred != 1 || marks.empty()) throw std::runtime_error("the byte did not arrive");
-        lateness.push_back(static_cast<double>(marks.front().time - sent) / 1000.0);
+        lateness.push_back(
+            std::chrono::duration<double, std::milli>(marks.front().time - sent).count());
     }
     std::printf(
         "arrival stamp after the send, read %lld ms later, %d samples: median %.3f ms, "

@@ -12,6 +12,7 @@
 #include "logformat/ReceiveLog.h"
 #include "loglayout/LogLayout.h"
 #include "loglayout/LogLayoutSet.h"
+#include "loglayout/MakeLogLayout.h"
 
 namespace tarvik {
 namespace {

@@ -18,9 +18,10 @@
 namespace tarvik {
 namespace {
 
-constexpr EventTime kT0 = 1'700'000'000'000'000;
+constexpr comm::TimeStamp kT0{std::chrono::microseconds{1'700'000'000'000'000}};
 constexpr std::size_t kRead = 4096;
-constexpr EventTime kReadSpacing = 1000;
+constexpr std::chrono::microseconds kReadSpacing = std::chrono::milliseconds{1};
+constexpr std::chrono::microseconds kIdleGap = std::chrono::milliseconds{10};
 
 std::uint64_t CaptureBytes() {
     const char* mib = std::getenv("CAPTURE_MIB");
@@ -33,11 +34,12 @@ struct Capture {
     Capture() {
         std::vector<std::uint8_t> read(kRead);
         for (std::size_t i = 0; i < read.size(); ++i) read[i] = static_cast<std::uint8_t>(i * 7);
-        EventTime time = kT0;
+        comm::TimeStamp time = kT0;
         for (std::uint64_t reads = 0; log.ByteCount() < CaptureBytes(); ++reads) {
-            const TimeMark mark{log.ByteCount(), time};
+            const comm::ArrivalMark mark{0, time};
+            const std::uint64_t start = log.ByteCount();
             log.Append(read);
-            timeline.AddArrivals(std::span(&mark, 1));
+            timeline.AddArrivals(start, std::span(&mark, 1));
             if (reads % 100 == 0)
                 timeline.AddEvent({time, EventKind::Sent, {}, {'A', 'T', 13, 10}});
             time += kReadSpacing;
@@ -53,7 +55,7 @@ Capture& TheCapture() {
 void BM_TimelineOpen(benchmark::State& state) {
     Capture& capture = TheCapture();
     for (auto _ : state) {
-        TimelineLayout layout(capture.log, capture.timeline, 10'000, 0);
+        TimelineLayout layout(capture.log, capture.timeline, kIdleGap, 0);
         layout.Extend();
         benchmark::DoNotOptimize(layout.RowCount());
     }
@@ -67,7 +69,7 @@ BENCHMARK(BM_TimelineOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
 const TimelineLayout& OpenLayout() {
     static const auto layout = [] {
         auto made =
-            std::make_unique<TimelineLayout>(TheCapture().log, TheCapture().timeline, 10'000, 0);
+            std::make_unique<TimelineLayout>(TheCapture().log, TheCapture().timeline, kIdleGap, 0);
         made->Extend();
         return made;
     }();
@@ -87,9 +89,9 @@ BENCHMARK(BM_TimelinePaintRows)->Unit(benchmark::kMillisecond);
 
 void BM_TimelineJumpToTime(benchmark::State& state) {
     const TimelineLayout& layout = OpenLayout();
-    const EventTime span =
-        static_cast<EventTime>(TheCapture().log.ByteCount() / kRead) * kReadSpacing;
-    EventTime target = kT0 + span / 2;
+    const std::chrono::microseconds span =
+        static_cast<std::int64_t>(TheCapture().log.ByteCount() / kRead) * kReadSpacing;
+    comm::TimeStamp target = kT0 + span / 2;
     for (auto _ : state) {
         benchmark::DoNotOptimize(layout.RowAtTime(target));
         target = kT0 + (target - kT0 + span / 7) % span;

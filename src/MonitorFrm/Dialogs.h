@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "MonitorFrm/RepeatPlan.h"
+#include "sendtext/RepeatPlan.h"
 
 class QWidget;
 

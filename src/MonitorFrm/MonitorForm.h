@@ -1,9 +1,9 @@
 #pragma once
 
 // The one window of the program: line settings, start and stop, the receive
-// log in three renderings, the line status, sending, stored texts and line
-// control. Its handlers run on the window thread; the engine of a monitoring
-// run reports through Dispatch.
+// log in its renderings (hex, character, text, timeline), the line status,
+// sending, stored texts and line control. Its handlers run on the window thread; the engine of a
+// monitoring run reports through Dispatch.
 
 #include <QWidget>
 #include <array>

@@ -202,7 +202,7 @@ void TMonitorForm::BuildDataPanel() {
     CommLogMemo = new tarvik::CommLogMemo(DataPanel);
     CommLogMemo->setObjectName(QStringLiteral("CommLogMemo"));
     CommLogMemo->SetLog(&FLog);
-    CommLogMemo->SetTimeline(&FTimeline, TimelineIdleGap(kIdleGapBounds.initial));
+    CommLogMemo->SetTimeline(&FTimeline, kIdleGapBounds.initial);
     CommLogMemo->SetMode(dmHex);
 
     IdleGapLabel = MakeLabel(DataPanel, "IdleGapLabel", "区切り時間(ms)", QRect(8, 323, 100, 14));

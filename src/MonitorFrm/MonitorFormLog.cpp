@@ -1,8 +1,9 @@
-// The receive log: chunks from the engine, the three renderings, clearing
-// and saving.
+// The receive log: chunks from the engine, its renderings, clearing and
+// saving.
 
 #include <QLabel>
 #include <QTabBar>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -16,8 +17,8 @@
 #include "MonitorFrm/logview/CommLogMemo.h"
 #include "MonitorThread/CommMessages.h"
 #include "logformat/LogWriter.h"
-#include "loglayout/TimelineRows.h"
 #include "loglayout/TimelineWriter.h"
+#include "platform/clock/LocalTime.h"
 
 namespace tarvik {
 
@@ -26,12 +27,7 @@ void TMonitorForm::WMCommReceived(const CommReceived& report, unsigned run) {
     const ReceivedChunk& chunk = report.chunk;
     const std::uint64_t start = FLog.ByteCount();
     FLog.Append(std::span<const std::uint8_t>(chunk.bytes));
-    std::vector<TimeMark> marks;
-    marks.reserve(chunk.arrivals.size());
-    for (const comm::ArrivalMark& mark : chunk.arrivals) {
-        marks.push_back({start + mark.offset, mark.time});
-    }
-    FTimeline.AddArrivals(marks);
+    FTimeline.AddArrivals(start, chunk.arrivals);
     ShowLogFault();
     AppendLogEntry();
 }
@@ -129,7 +125,7 @@ void TMonitorForm::PlaceLogAndBars() {
 }
 
 void TMonitorForm::IdleGapChange() {
-    CommLogMemo->SetTimeline(&FTimeline, TimelineIdleGap(IdleGap()));
+    CommLogMemo->SetTimeline(&FTimeline, IdleGap());
     CommLogMemo->SetMode(DisplayMode());
 }
 
@@ -200,8 +196,8 @@ void TMonitorForm::SaveTimelineTo(const QString& chosen) {
                             ? TimelineFileFormat::Csv
                             : TimelineFileFormat::Text;
     std::ofstream file = CreateSaveFile(chosen);
-    TimelineWriter writer(FLog, FTimeline, TimelineIdleGap(IdleGap()),
-                          LocalUtcOffsetSeconds(WallClockNow()), format, file);
+    TimelineWriter writer(FLog, FTimeline, IdleGap(), LocalUtcOffsetSeconds(WallClockNow()), format,
+                          file);
     WriteInPieces(writer, file, chosen, *environment_.dialogs, this);
 }
 

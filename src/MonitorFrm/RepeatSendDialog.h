@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "MonitorFrm/RepeatPlan.h"
+#include "sendtext/RepeatPlan.h"
 
 class QRadioButton;
 

@@ -1,6 +1,5 @@
 #include "MonitorFrm/RepeatSender.h"
 
-#include <QPushButton>
 #include <utility>
 
 namespace tarvik {
@@ -13,61 +12,32 @@ TRepeatSender::TRepeatSender(Post post, QObject* parent) : QObject(parent), post
 
 void TRepeatSender::Start(QPushButton* button, std::string text, const RepeatPlan& plan) {
     Stop();
-    button_ = button;
     text_ = std::move(text);
-    count_ = plan.count;
-    sent_ = 0;
-    ShowRepeating(plan);
+    schedule_.Start(plan.count);
+    button_.Press(button, plan);
     timer_.start(plan.intervalMs);
     SendNow();
 }
 
 void TRepeatSender::Stop() {
     timer_.stop();
-    awaited_ = 0;
-    due_ = false;
-    if (!button_) return;
-    QPushButton* button = std::exchange(button_, nullptr);
-    button->setChecked(false);
-    button->setCheckable(false);
-    button->setAccessibleDescription(description_);
+    schedule_.Stop();
+    button_.Release();
 }
 
 void TRepeatSender::WriteEnded(WPARAM ticket) {
-    if (ticket == 0 || ticket != awaited_) return;
-    awaited_ = 0;
-    if (std::exchange(due_, false)) SendNow();
+    if (schedule_.WriteEnded(ticket)) SendNow();
 }
 
 void TRepeatSender::Due() {
-    if (awaited_ != 0) {
-        due_ = true;
-        return;
-    }
-    SendNow();
+    if (schedule_.IntervalPassed()) SendNow();
 }
 
+// The button is free as soon as the last send is posted; its write still
+// runs its course.
 void TRepeatSender::SendNow() {
-    if (!button_) return;
-    // Awaited before it is posted: a box shown while posting runs the event
-    // loop, and a send falling due meanwhile must wait, not post again.
-    awaited_ = ++lastTicket_;
-    if (!post_(text_, awaited_)) return Stop();
-    ++sent_;
-    // The last write still runs its course; the button is free at once.
-    if (count_ && sent_ >= *count_) Stop();
-}
-
-void TRepeatSender::ShowRepeating(const RepeatPlan& plan) {
-    description_ = button_->accessibleDescription();
-    button_->setCheckable(true);
-    button_->setChecked(true);
-    const QString times = plan.count ? QString::fromUtf8("%1 回").arg(*plan.count)
-                                     : QString::fromUtf8("停止するまで");
-    button_->setAccessibleDescription(
-        QString::fromUtf8("%1 ms ごとに繰り返し送信中 (%2)。クリックで停止します")
-            .arg(plan.intervalMs)
-            .arg(times));
+    if (!schedule_.Repeating()) return;
+    if (!post_(text_, schedule_.BeginSend()) || !schedule_.SendPosted()) Stop();
 }
 
 }  // namespace tarvik

@@ -1,22 +1,19 @@
 #pragma once
 
-// The repeated send of one button's text: at once, then every interval, a
-// number of times or until stopped. Each send is an ordinary write whose end
-// the engine reports; a send that falls due while the previous write is still
-// under way waits for its end, so a line slower than the interval never has
-// two of these writes queued. While it repeats, the button is shown pressed
-// and says so to assistive technology; the window stops it on a click of that
-// button and whenever monitoring stops.
+// The repeated send of one button's text: its schedule (RepeatSchedule) run
+// by a timer, each send an ordinary write whose end the engine reports, and
+// the button shown pressed while it repeats (RepeatButton). The window stops
+// it on a click of that button and whenever monitoring stops.
 
 #include <QObject>
-#include <QString>
 #include <QTimer>
 #include <functional>
-#include <optional>
 #include <string>
 
-#include "MonitorFrm/RepeatPlan.h"
+#include "MonitorFrm/RepeatButton.h"
 #include "platform/messaging/Message.h"
+#include "sendtext/RepeatPlan.h"
+#include "sendtext/RepeatSchedule.h"
 
 class QPushButton;
 
@@ -32,32 +29,26 @@ class TRepeatSender : public QObject {
 
     TRepeatSender(Post post, QObject* parent);
 
-    // Stops a repeat under way, then sends `text` (CP932) at once and
-    // repeats it as `plan` says.
+    // Stops a repeat under way, then sends `text` (a send text, its typed
+    // characters in the chosen encoding) at once and repeats it as `plan` says.
     void Start(QPushButton* button, std::string text, const RepeatPlan& plan);
     void Stop();
-    bool Repeating() const { return button_ != nullptr; }
-    QPushButton* Button() const { return button_; }
+    bool Repeating() const { return button_.Button() != nullptr; }
+    QPushButton* Button() const { return button_.Button(); }
     // The writes the current or the last repeat has posted.
-    int Sent() const { return sent_; }
+    int Sent() const { return schedule_.Sent(); }
     // The engine reports the end of the write that carries `ticket`.
     void WriteEnded(WPARAM ticket);
 
   private:
     void Due();
     void SendNow();
-    void ShowRepeating(const RepeatPlan& plan);
 
     Post post_;
     QTimer timer_;
-    QPushButton* button_ = nullptr;
-    QString description_;  // the button's own, given back when it stops
+    RepeatSchedule schedule_;
+    RepeatButton button_;
     std::string text_;
-    std::optional<int> count_;
-    int sent_ = 0;
-    WPARAM lastTicket_ = 0;
-    WPARAM awaited_ = 0;  // the ticket of the write under way, 0 when none
-    bool due_ = false;
 };
 
 }  // namespace tarvik

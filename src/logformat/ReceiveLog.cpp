@@ -14,6 +14,10 @@ ReceiveLog::~ReceiveLog() = default;
 
 void ReceiveLog::Append(std::span<const std::uint8_t> chunk) {
     starts_.push_back(bytes_);
+    AppendToStream(chunk);
+}
+
+void ReceiveLog::AppendToStream(std::span<const std::uint8_t> chunk) {
     while (!chunk.empty()) {
         const std::size_t used = static_cast<std::size_t>(bytes_ % options_.blockSize);
         const std::size_t take = std::min(chunk.size(), options_.blockSize - used);

@@ -49,6 +49,10 @@ class ReceiveLog {
 
     // Appends one entry holding a copy of `chunk`; an empty chunk adds an empty entry.
     void Append(std::span<const std::uint8_t> chunk);
+    // Appends `chunk` to the byte stream without starting an entry: for a
+    // store of fixed-size records found by their place in the stream, which so
+    // keeps nothing in memory per append once its blocks are in the file.
+    void AppendToStream(std::span<const std::uint8_t> chunk);
     // Empties the log, releasing its memory and its file.
     void Clear();
 

@@ -9,17 +9,15 @@
 #include <string>
 #include <vector>
 
-namespace tarvik {
+#include "platform/comm/TimeStamp.h"
 
-// Microseconds since 1970-01-01 00:00 UTC, on the clock of the port the
-// received bytes were stamped with.
-using EventTime = std::int64_t;
+namespace tarvik {
 
 // The kinds of rows the timeline shows; Received is the bytes of the log.
 enum class EventKind : std::uint8_t { Received, Sent, Control, Status, Error };
 
 struct TimelineEvent {
-    EventTime time = 0;
+    comm::TimeStamp time{};
     EventKind kind = EventKind::Status;
     std::string text;                      // 8-bit text in the program's code page (CP932)
     std::vector<std::uint8_t> bytes = {};  // the data of a Sent event

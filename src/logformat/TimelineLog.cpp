@@ -31,6 +31,18 @@ Value Get(std::span<const std::uint8_t>& in) {
     return value;
 }
 
+// A time as its record holds it: microseconds since 1970.
+comm::TimeStamp GetTime(std::span<const std::uint8_t>& in) {
+    return comm::TimeStamp{std::chrono::microseconds{Get<comm::TimeStamp::rep>(in)}};
+}
+
+comm::ArrivalMark GetMark(std::span<const std::uint8_t>& in) {
+    comm::ArrivalMark mark;
+    mark.offset = Get<std::uint64_t>(in);
+    mark.time = GetTime(in);
+    return mark;
+}
+
 }  // namespace
 
 TimelineLog::TimelineLog() : TimelineLog(SmallStore()) {}
@@ -41,21 +53,21 @@ TimelineLog::TimelineLog(const ReceiveLog::Options& options) : times_(options), 
     }
 }
 
-void TimelineLog::AddArrivals(std::span<const TimeMark> marks) {
+void TimelineLog::AddArrivals(std::uint64_t start, std::span<const comm::ArrivalMark> marks) {
     pending_.clear();
-    for (const TimeMark& mark : marks) {
-        if (anyMark_ && mark.time - lastMarkTime_ < kResolution) continue;
+    for (const comm::ArrivalMark& mark : marks) {
+        if (anyMark_ && mark.time - lastMarkTime_ < comm::kArrivalResolution) continue;
         anyMark_ = true;
         lastMarkTime_ = mark.time;
-        Put(pending_, mark.position);
-        Put(pending_, mark.time);
+        Put(pending_, start + mark.offset);
+        Put(pending_, mark.time.time_since_epoch().count());
     }
-    if (!pending_.empty()) times_.Append(pending_);
+    if (!pending_.empty()) times_.AppendToStream(pending_);
 }
 
 void TimelineLog::AddEvent(const TimelineEvent& event) {
     std::vector<std::uint8_t> record;
-    Put(record, event.time);
+    Put(record, event.time.time_since_epoch().count());
     Put(record, static_cast<std::uint8_t>(event.kind));
     Put(record, static_cast<std::uint32_t>(event.text.size()));
     record.insert(record.end(), event.text.begin(), event.text.end());
@@ -67,32 +79,24 @@ void TimelineLog::Clear() {
     times_.Clear();
     events_.Clear();
     anyMark_ = false;
-    lastMarkTime_ = 0;
+    lastMarkTime_ = {};
 }
 
 // Marks never straddle a block, since a block holds whole marks.
-TimeMark TimelineLog::Mark(std::uint64_t index) const {
+comm::ArrivalMark TimelineLog::Mark(std::uint64_t index) const {
     const ReceiveLog::Bytes run = times_.BytesAt(index * kMarkSize);
     std::span<const std::uint8_t> in = run.bytes;
-    TimeMark mark;
-    mark.position = Get<std::uint64_t>(in);
-    mark.time = Get<EventTime>(in);
-    return mark;
+    return GetMark(in);
 }
 
 void TimelineLog::Marks(std::uint64_t first, std::size_t count,
-                        std::vector<TimeMark>& marks) const {
+                        std::vector<comm::ArrivalMark>& marks) const {
     marks.clear();
     const std::uint64_t end = std::min<std::uint64_t>(MarkCount(), first + count);
     for (std::uint64_t index = first; index < end;) {
         const ReceiveLog::Bytes run = times_.BytesAt(index * kMarkSize);
         std::span<const std::uint8_t> in = run.bytes;
-        for (; index < end && in.size() >= kMarkSize; ++index) {
-            TimeMark mark;
-            mark.position = Get<std::uint64_t>(in);
-            mark.time = Get<EventTime>(in);
-            marks.push_back(mark);
-        }
+        for (; index < end && in.size() >= kMarkSize; ++index) marks.push_back(GetMark(in));
     }
 }
 
@@ -101,7 +105,7 @@ std::uint64_t TimelineLog::MarkAt(std::uint64_t position) const {
     std::uint64_t high = MarkCount();
     while (low < high) {
         const std::uint64_t middle = low + (high - low) / 2;
-        if (Mark(middle).position <= position) {
+        if (Mark(middle).offset <= position) {
             low = middle + 1;
         } else {
             high = middle;
@@ -114,7 +118,7 @@ TimelineEvent TimelineLog::Event(std::size_t index) const {
     const std::vector<std::uint8_t> record = events_.Entry(index);
     std::span<const std::uint8_t> in = record;
     TimelineEvent event;
-    event.time = Get<EventTime>(in);
+    event.time = GetTime(in);
     event.kind = static_cast<EventKind>(Get<std::uint8_t>(in));
     const auto textSize = Get<std::uint32_t>(in);
     if (in.size() < textSize) throw std::runtime_error("timeline record cut short");
@@ -123,7 +127,7 @@ TimelineEvent TimelineLog::Event(std::size_t index) const {
     return event;
 }
 
-std::size_t TimelineLog::EventAt(EventTime time) const {
+std::size_t TimelineLog::EventAt(comm::TimeStamp time) const {
     std::size_t low = 0;
     std::size_t high = EventCount();
     while (low < high) {

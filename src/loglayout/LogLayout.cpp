@@ -1,7 +1,5 @@
 #include "loglayout/LogLayout.h"
 
-#include "loglayout/LogLayoutSet.h"
-
 namespace tarvik {
 
 void AppendUtf16(std::u16string& text, char32_t character) {
@@ -27,19 +25,6 @@ std::uint64_t ByteAtOffset(const LogLayout& layout, std::uint64_t offset, std::u
         }
     }
     return low;
-}
-
-std::unique_ptr<LogLayout> MakeEmptyLogLayout(const ReceiveLog& log, TLogDisplayMode mode,
-                                              int columns) {
-    LayoutSources sources;
-    sources.log = &log;
-    return MakeModeLayout(sources, mode, columns);
-}
-
-std::unique_ptr<LogLayout> MakeLogLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns) {
-    auto layout = MakeEmptyLogLayout(log, mode, columns);
-    layout->Extend();
-    return layout;
 }
 
 }  // namespace tarvik

@@ -10,13 +10,9 @@
 // break counting one each).
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "logformat/LogFormat.h"
-#include "logformat/ReceiveLog.h"
 
 namespace tarvik {
 
@@ -92,12 +88,5 @@ void AppendUtf16(std::u16string& text, char32_t character);
 // position of a place in the text that stays right when the text is laid out
 // otherwise. Found by halving, as OffsetOfByte never decreases.
 std::uint64_t ByteAtOffset(const LogLayout& layout, std::uint64_t offset, std::uint64_t byteCount);
-
-// A layout of the whole log (the timeline mode: of its received bytes only,
-// as it has no arrival times or events).
-std::unique_ptr<LogLayout> MakeLogLayout(const ReceiveLog& log, TLogDisplayMode mode, int columns);
-// A layout that has laid out nothing yet: Extend or ExtendBy lay the log out.
-std::unique_ptr<LogLayout> MakeEmptyLogLayout(const ReceiveLog& log, TLogDisplayMode mode,
-                                              int columns);
 
 }  // namespace tarvik

@@ -11,10 +11,7 @@ namespace tarvik {
 namespace {
 
 constexpr std::uint8_t kCR = 0x0D;
-constexpr std::uint8_t kLF = 0x0A;
 constexpr char16_t kReplacement = u'\uFFFD';
-constexpr char16_t kControlPictures = u'\u2400';  // U+2400 + control code
-constexpr char16_t kDeletePicture = u'\u2421';
 
 // The one UTF-16 character that `bytes` decode to, or U+FFFD.
 char16_t DecodeOne(std::string_view bytes) {
@@ -64,9 +61,8 @@ class Cp932Table {
                                                         : DecodeOne({&byte, 1});
         }
         for (int lead = kFirstLead; lead < 0xFD; ++lead) {
-            if (!IsCp932LeadByte(static_cast<std::uint8_t>(lead))) continue;
             for (int trail = kFirstTrail; trail < 0xFD; ++trail) {
-                if (!IsCp932TrailByte(static_cast<std::uint8_t>(trail))) continue;
+                if (!IsCp932Pair(static_cast<std::uint8_t>(lead), trail)) continue;
                 const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 doubles_[static_cast<std::size_t>(lead - kFirstLead) * kTrails +
                          static_cast<std::size_t>(trail - kFirstTrail)] = DecodeOne({pair, 2});
@@ -94,23 +90,12 @@ const std::array<TextByteKind, 256>& TextByteKinds() {
     return kinds;
 }
 
-TextChar AsciiTextChar(std::uint8_t byte) {
-    if (byte == 0x00) return {kControlPictures, kControlPictures};
-    if (byte < 0x20) return {byte, static_cast<char32_t>(kControlPictures + byte)};
-    if (byte == 0x7F) return {byte, kDeletePicture};
-    return {byte, byte};
-}
-
 TextChar DecodeTextUnit(std::uint8_t byte, int next) {
     if (byte < 0x80) return AsciiTextChar(byte);
+    // A lead byte on its own is a single byte that decodes to U+FFFD.
     const auto& table = Cp932Table::Get();
-    if (IsCp932LeadByte(byte)) {
-        if (next < 0 || !IsCp932TrailByte(static_cast<std::uint8_t>(next)))
-            return {kReplacement, kReplacement};
-        const char16_t c = table.Double(byte, static_cast<std::uint8_t>(next));
-        return {c, c};
-    }
-    const char16_t c = table.Single(byte);
+    const char16_t c = IsCp932Pair(byte, next) ? table.Double(byte, static_cast<std::uint8_t>(next))
+                                               : table.Single(byte);
     return {c, c};
 }
 

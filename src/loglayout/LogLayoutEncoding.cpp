@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "loglayout/EastAsianWidth.h"
+#include "loglayout/LogLayoutCp932.h"
 
 namespace tarvik {
 

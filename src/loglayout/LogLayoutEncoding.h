@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "loglayout/LogLayoutCp932.h"
+#include "loglayout/TextUnit.h"
 #include "platform/codepage/TextEncoding.h"
 
 namespace tarvik {

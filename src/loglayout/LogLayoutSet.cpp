@@ -5,7 +5,7 @@
 #include "loglayout/LogLayoutText.h"
 #include "loglayout/LogLayoutTokens.h"
 #include "loglayout/TimelineLayout.h"
-#include "loglayout/TimelineRows.h"
+#include "platform/clock/LocalTime.h"
 
 namespace tarvik {
 
@@ -79,7 +79,8 @@ void LogLayoutSet::SetLog(const ReceiveLog* log, int columns) {
     }
 }
 
-void LogLayoutSet::SetTimeline(const TimelineLog* timeline, EventTime idleGap, int columns) {
+void LogLayoutSet::SetTimeline(const TimelineLog* timeline, std::chrono::microseconds idleGap,
+                               int columns) {
     sources_.timeline = timeline;
     sources_.idleGap = idleGap;
     if (HasLog()) SetLog(sources_.log, columns);
@@ -166,7 +167,8 @@ bool LogLayoutSet::FitAllModes(int columns) {
     return slicing;
 }
 
-// A layout being replaced for a new width is not caught up: its replacement is.
+// A layout being replaced for a new width or encoding is not caught up: its
+// replacement is.
 LogLayoutSet::Progress LogLayoutSet::CatchUp(std::uint64_t maxBytes) {
     Progress progress{true, false};
     if (!HasLog()) return progress;
@@ -177,7 +179,7 @@ LogLayoutSet::Progress LogLayoutSet::CatchUp(std::uint64_t maxBytes) {
         } else if (!entry.next->ExtendBy(maxBytes)) {
             progress.caughtUp = false;
         } else if (mode.mode == mode_) {
-            progress.newWidthReady = true;
+            progress.newLayoutReady = true;
         } else {
             Replace(entry);
         }
@@ -190,7 +192,7 @@ void LogLayoutSet::Replace(ModeLayouts& entry) {
     entry.shape = entry.nextShape;
 }
 
-void LogLayoutSet::TakeNewWidth() {
+void LogLayoutSet::TakeNewLayout() {
     if (HasLog() && modes_[mode_].next) Replace(modes_[mode_]);
 }
 

@@ -7,6 +7,7 @@
 // new width or text encoding is made the same way while the old one is still
 // shown, where the change would lay a big log out again.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,7 +25,7 @@ namespace tarvik {
 struct LayoutSources {
     const ReceiveLog* log = nullptr;
     const TimelineLog* timeline = nullptr;  // none: a timeline of received bytes only
-    EventTime idleGap = 10'000;
+    std::chrono::microseconds idleGap{};    // given with the timeline (SetTimeline)
     // How the text mode decodes the log (the timeline's text column stays CP932).
     TextEncoding encoding = TextEncoding::Cp932;
 };
@@ -44,9 +45,9 @@ class LogLayoutSet {
     // The log laid out (owned by the caller; nullptr: none): every mode lays
     // it out in full at `columns`.
     void SetLog(const ReceiveLog* log, int columns);
-    // The timeline mode's arrival times and events, and its idle gap in
-    // microseconds; every mode is laid out again as by SetLog.
-    void SetTimeline(const TimelineLog* timeline, EventTime idleGap, int columns);
+    // The timeline mode's arrival times and events, and its idle gap; every
+    // mode is laid out again as by SetLog.
+    void SetTimeline(const TimelineLog* timeline, std::chrono::microseconds idleGap, int columns);
     bool HasLog() const { return sources_.log != nullptr; }
     // The bytes of the log laid out; 0 without a log.
     std::uint64_t LogByteCount() const { return HasLog() ? sources_.log->ByteCount() : 0; }
@@ -75,17 +76,17 @@ class LogLayoutSet {
     bool FitToWidth(int columns);
 
     struct Progress {
-        bool caughtUp;       // every layout holds the whole log
-        bool newWidthReady;  // the shown mode's layout for a new width or encoding caught up
+        bool caughtUp;        // every layout holds the whole log
+        bool newLayoutReady;  // the shown mode's layout for a new width or encoding caught up
     };
     // Lays out at most `maxBytes` more in each layout behind the log. A hidden
-    // mode's layout for a new width replaces the old one once it has caught
-    // up; the shown mode's waits for TakeNewWidth, so that the caller can keep
-    // its place in the text across the change.
+    // mode's layout for a new width or encoding replaces the old one once it
+    // has caught up; the shown mode's waits for TakeNewLayout, so that the
+    // caller can keep its place in the text across the change.
     Progress CatchUp(std::uint64_t maxBytes);
     // Shows the shown mode's layout for the new width or encoding, once CatchUp
     // reported it ready.
-    void TakeNewWidth();
+    void TakeNewLayout();
 
     // The log was emptied: every layout is empty, a width waiting to be taken is.
     void Clear();

@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 
+#include "loglayout/LogLayoutCp932.h"
 #include "loglayout/LogLayoutStream.h"
+#include "platform/codepage/Cp932.h"
 
 namespace tarvik {
 
@@ -89,19 +91,10 @@ std::uint64_t EvenInRuns(std::uint64_t candidates) {
 // character, from the first on, since every lead byte is also a trail byte.
 // A CR is never a lead or trail byte.
 WordUnits ScanWord(const std::uint8_t* bytes, std::size_t count) {
-    static const auto kCanPair = [] {
-        std::array<std::uint8_t, 256> lead{};
-        for (int b = 0; b < 256; ++b) {
-            const auto byte = static_cast<std::uint8_t>(b);
-            lead[byte] = static_cast<std::uint8_t>((IsCp932LeadByte(byte) ? 1 : 0) |
-                                                   (IsCp932TrailByte(byte) ? 2 : 0));
-        }
-        return lead;
-    }();
     std::uint64_t candidates = 0;
     std::uint64_t lineBreaks = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        const bool pair = (kCanPair[bytes[j]] & 1) & (kCanPair[bytes[j + 1]] >> 1);
+        const bool pair = IsCp932Pair(bytes[j], bytes[j + 1]);
         const bool lineBreak = (bytes[j] == 0x0D) & (bytes[j + 1] == 0x0A);
         candidates |= std::uint64_t{pair} << j;
         lineBreaks |= std::uint64_t{lineBreak} << j;

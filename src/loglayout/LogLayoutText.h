@@ -16,10 +16,11 @@
 #include <span>
 #include <vector>
 
+#include "logformat/ReceiveLog.h"
 #include "loglayout/LogLayout.h"
-#include "loglayout/LogLayoutCp932.h"
 #include "loglayout/LogLayoutEncoding.h"
 #include "loglayout/LogLayoutStream.h"
+#include "loglayout/TextUnit.h"
 #include "platform/codepage/TextEncoding.h"
 
 namespace tarvik {

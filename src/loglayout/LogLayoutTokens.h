@@ -10,6 +10,8 @@
 #include <deque>
 #include <vector>
 
+#include "logformat/LogFormat.h"
+#include "logformat/ReceiveLog.h"
 #include "loglayout/LogLayout.h"
 
 namespace tarvik {

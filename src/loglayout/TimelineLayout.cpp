@@ -1,14 +1,14 @@
 #include "loglayout/TimelineLayout.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "loglayout/LogLayoutCp932.h"
+#include "loglayout/TimelineFields.h"
 
 namespace tarvik {
 
 TimelineLayout::TimelineLayout(const ReceiveLog& log, const TimelineLog& timeline,
-                               EventTime idleGap, std::int64_t utcOffsetSeconds)
+                               std::chrono::microseconds idleGap, std::int64_t utcOffsetSeconds)
     : log_(&log), timeline_(&timeline), idleGap_(idleGap), utcOffset_(utcOffsetSeconds) {
     Reset();
 }
@@ -25,7 +25,7 @@ void TimelineLayout::Reset() {
 // out already (the engine reports a cycle's events after its chunk): the
 // rows from the last place before both are read again.
 void TimelineLayout::RewindForNewData() {
-    EventTime earliest = std::numeric_limits<EventTime>::max();
+    comm::TimeStamp earliest = comm::TimeStamp::max();
     if (timeline_->EventCount() > seenEvents_) earliest = timeline_->Event(seenEvents_).time;
     if (log_->ByteCount() > seenBytes_) {
         const std::uint64_t mark = timeline_->MarkAt(seenBytes_);
@@ -134,7 +134,7 @@ std::u16string TimelineLayout::Text(std::uint64_t from, std::uint64_t to) const 
     return text;
 }
 
-std::uint64_t TimelineLayout::RowAtTime(EventTime time) const {
+std::uint64_t TimelineLayout::RowAtTime(comm::TimeStamp time) const {
     std::size_t low = 0;
     std::size_t high = checkpoints_.size();
     // The last checkpoint whose row before it is earlier than `time`.

@@ -6,6 +6,7 @@
 // length. Rows do not wrap. Only a reading place is kept for every
 // kCheckpointRows rows; the rows in sight are read again from the nearest one.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -23,8 +24,8 @@ class TimelineLayout final : public LogLayout {
     static constexpr std::uint64_t kRowStride = kRowCharacters + 2;  // with CR LF
     static constexpr std::uint64_t kCheckpointRows = 1024;
 
-    TimelineLayout(const ReceiveLog& log, const TimelineLog& timeline, EventTime idleGap,
-                   std::int64_t utcOffsetSeconds);
+    TimelineLayout(const ReceiveLog& log, const TimelineLog& timeline,
+                   std::chrono::microseconds idleGap, std::int64_t utcOffsetSeconds);
 
     void Reset() override;
     bool ExtendBy(std::uint64_t maxBytes) override;
@@ -49,7 +50,7 @@ class TimelineLayout final : public LogLayout {
     }
 
     // The first row at or after `time`, or the row count when there is none.
-    std::uint64_t RowAtTime(EventTime time) const;
+    std::uint64_t RowAtTime(comm::TimeStamp time) const;
 
   private:
     TimelineReader ReaderAt(std::uint64_t row) const;
@@ -58,7 +59,7 @@ class TimelineLayout final : public LogLayout {
 
     const ReceiveLog* log_;
     const TimelineLog* timeline_;
-    EventTime idleGap_;
+    std::chrono::microseconds idleGap_;
     std::int64_t utcOffset_;
     std::uint64_t rows_ = 0;
     std::vector<TimelinePlace> checkpoints_;  // before rows 0, kCheckpointRows, ...

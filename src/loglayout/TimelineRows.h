@@ -3,8 +3,9 @@
 // The rows of the timeline: received bytes, data sent and the line's events
 // in order of time. Received bytes start a new row when the gap since the
 // byte before them reaches the idle gap, when an event comes between, and
-// after kMaxRowBytes bytes; sent data is cut into rows of the same size.
+// after kTimelineRowBytes bytes; sent data is cut into rows of the same size.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,14 +14,15 @@
 #include "logformat/ReceiveLog.h"
 #include "logformat/TimelineLog.h"
 #include "loglayout/LogLayoutStream.h"
+#include "platform/comm/TimeStamp.h"
 
 namespace tarvik {
 
 inline constexpr std::size_t kTimelineRowBytes = 16;
 
 struct TimelineRow {
-    EventTime time = 0;
-    EventTime previous = 0;  // the time of the row before (its own time for the first row)
+    comm::TimeStamp time{};
+    comm::TimeStamp previous{};  // the time of the row before (its own time for the first row)
     EventKind kind = EventKind::Received;
     std::vector<std::uint8_t> bytes;  // received or sent data
     std::string text;                 // the text of any other event (CP932), or a piece of it
@@ -33,7 +35,7 @@ struct TimelinePlace {
     std::size_t eventOffset = 0;  // of the data or text of event - 1 already in rows
     bool inEvent = false;         // event - 1 has rows still to come
     std::uint64_t mark = 0;       // the arrival mark at or before `position`
-    EventTime previous = 0;       // the time of the row before
+    comm::TimeStamp previous{};   // the time of the row before
     bool first = true;            // no row has been read yet
 };
 
@@ -43,8 +45,8 @@ class TimelineReader {
     // Event texts longer than this many bytes go on several rows.
     static constexpr std::size_t kEventTextBytes = 96;
 
-    TimelineReader(const ReceiveLog& log, const TimelineLog& timeline, EventTime idleGap,
-                   const TimelinePlace& place = {});
+    TimelineReader(const ReceiveLog& log, const TimelineLog& timeline,
+                   std::chrono::microseconds idleGap, const TimelinePlace& place = {});
 
     // The next row; false at the end of what the log and the events held
     // when the reader was made or last followed them.
@@ -58,7 +60,7 @@ class TimelineReader {
     void Follow();
     const TimelinePlace& Place() const { return place_; }
     // The time of the log byte at `position` (after the reader's place).
-    EventTime TimeAt(std::uint64_t position);
+    comm::TimeStamp TimeAt(std::uint64_t position);
 
   private:
     bool Advance(TimelineRow* row);
@@ -66,52 +68,24 @@ class TimelineReader {
     void ReceivedRow(TimelineRow* row);
     std::size_t EventRowSize() const;
     void LoadMark(std::uint64_t index);
-    TimeMark MarkNumbered(std::uint64_t index);
+    comm::ArrivalMark MarkNumbered(std::uint64_t index);
     void LoadNextEvent();
 
     const ReceiveLog* log_;
     const TimelineLog* timeline_;
-    EventTime idleGap_;
+    std::chrono::microseconds idleGap_;
     TimelinePlace place_;
     std::uint64_t logEnd_ = 0;
     std::uint64_t markCount_ = 0;
     std::size_t eventCount_ = 0;
-    EventTime markTime_ = 0;
+    comm::TimeStamp markTime_{};
     std::uint64_t nextMarkPosition_ = 0;
     // Marks read ahead from the timeline, from mark number aheadFirst_ on:
     // the marks of a long capture are passed one after another.
-    std::vector<TimeMark> ahead_;
+    std::vector<comm::ArrivalMark> ahead_;
     std::uint64_t aheadFirst_ = 0;
-    EventTime nextEventTime_ = 0;
+    comm::TimeStamp nextEventTime_{};
     TimelineEvent current_;  // event - 1 while its rows are read
 };
-
-// The wall-clock time now.
-EventTime WallClockNow();
-// Wall-clock seconds east of UTC at `time` on this machine.
-std::int64_t LocalUtcOffsetSeconds(EventTime time);
-
-// The fields of a row as the tab shows them: HH:MM:SS.mmm, the time since the
-// row before (+S.mmm), the kind, the bytes in hex, and the text in CP932 with
-// control characters by their names.
-struct TimelineFields {
-    std::string time;
-    std::string delta;
-    std::string kind;  // CP932
-    std::string hex;
-    std::string text;  // CP932
-};
-TimelineFields FormatTimelineFields(const TimelineRow& row, std::int64_t utcOffsetSeconds);
-
-// One row as a line of the tab and of the saved text (CP932, no line end):
-// the fields in aligned columns.
-std::string TimelineLine(const TimelineFields& fields);
-// The characters of that line before its hex column.
-std::size_t TimelineHexColumn(const TimelineFields& fields);
-// One row as a CSV record (UTF-8, CRLF at the end), fields quoted where a
-// spreadsheet needs it.
-std::string TimelineCsvRecord(const TimelineFields& fields);
-// The CSV's byte-order mark and heading record.
-std::string TimelineCsvHeading();
 
 }  // namespace tarvik

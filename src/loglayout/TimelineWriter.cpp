@@ -1,9 +1,11 @@
 #include "loglayout/TimelineWriter.h"
 
+#include "loglayout/TimelineFields.h"
+
 namespace tarvik {
 
 TimelineWriter::TimelineWriter(const ReceiveLog& log, const TimelineLog& timeline,
-                               EventTime idleGap, std::int64_t utcOffsetSeconds,
+                               std::chrono::microseconds idleGap, std::int64_t utcOffsetSeconds,
                                TimelineFileFormat format, std::ostream& out)
     : reader_(log, timeline, idleGap),
       utcOffset_(utcOffsetSeconds),

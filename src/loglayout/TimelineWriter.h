@@ -5,6 +5,7 @@
 // a heading record, fields quoted where needed). Written row by row, so a
 // long save shows its progress and can stop between steps.
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -20,8 +21,9 @@ enum class TimelineFileFormat { Text, Csv };
 class TimelineWriter {
   public:
     // The rows of what the log and the events hold now.
-    TimelineWriter(const ReceiveLog& log, const TimelineLog& timeline, EventTime idleGap,
-                   std::int64_t utcOffsetSeconds, TimelineFileFormat format, std::ostream& out);
+    TimelineWriter(const ReceiveLog& log, const TimelineLog& timeline,
+                   std::chrono::microseconds idleGap, std::int64_t utcOffsetSeconds,
+                   TimelineFileFormat format, std::ostream& out);
 
     // Writes rows until about `bytes` more log bytes are in them, or to the
     // end. False when the stream failed.

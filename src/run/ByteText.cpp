@@ -39,7 +39,7 @@ std::string EscapedText(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const std::uint8_t byte = bytes[i];
         // A double-byte character keeps its second byte even when that is 0x5C.
-        if (IsCp932LeadByte(byte) && i + 1 < bytes.size() && IsCp932TrailByte(bytes[i + 1])) {
+        if (Cp932CharacterSize(bytes.subspan(i)) == 2) {
             run += static_cast<char>(byte);
             run += static_cast<char>(bytes[++i]);
         } else if (IsControl(byte)) {

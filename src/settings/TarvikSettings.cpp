@@ -91,8 +91,4 @@ void WriteSettings(const std::filesystem::path& file, const TarvikSettings& sett
     ini.UpdateFile();
 }
 
-EventTime TimelineIdleGap(std::chrono::milliseconds idleGap) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(idleGap).count();
-}
-
 }  // namespace tarvik

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "logformat/TimelineEvent.h"
 #include "platform/codepage/TextEncoding.h"
 #include "settings/DeviceSettings.h"
 #include "settings/SettingBounds.h"
@@ -46,8 +45,5 @@ TarvikSettings ReadSettings(const std::filesystem::path& file);
 // bound when read). The keys of [Device] and [Memory] are always written,
 // the others as HeldKeys says. Throws EIniFileException.
 void WriteSettings(const std::filesystem::path& file, const TarvikSettings& settings);
-
-// The idle gap as the timeline's rows measure time.
-EventTime TimelineIdleGap(std::chrono::milliseconds idleGap);
 
 }  // namespace tarvik

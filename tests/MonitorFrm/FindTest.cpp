@@ -47,7 +47,7 @@ class FindTest : public FormTest {
 TEST_F(FindTest, APatternIsCountedAndEachMatchChosenInTurn) {
     // Both chunks arrive at one moment, so that the timeline shows them on
     // one row however long the machine takes between them.
-    line_->SetTime(1'000'000);
+    line_->SetTime(comm::TimeStamp{std::chrono::seconds{1}});
     Start();
     Receive("OK\r\nN");
     Receive("G\r\nng\r\nNG");

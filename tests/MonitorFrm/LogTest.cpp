@@ -1,5 +1,5 @@
 // The receive log in the window: chunks from the engine on a simulated line,
-// the three renderings, tab switches, clearing and saving.
+// the hex, character and text renderings, tab switches, clearing and saving.
 
 #include <QPushButton>
 #include <QTabBar>
@@ -108,8 +108,10 @@ TEST_F(LogTest, ChunksAfterStopAreDroppedAndTheLogIsKept) {
 TEST_F(LogTest, DeviceLostAndBackAreKeptBesideTheBytes) {
     Start();
     Receive({0x41});
-    const TimelineEvent lost{1, EventKind::Status, "lost /dev/serial/by-id/usb-X", {}};
-    const TimelineEvent back{2, EventKind::Status, "back /dev/serial/by-id/usb-X", {}};
+    const comm::TimeStamp t0{std::chrono::microseconds{1}};
+    const TimelineEvent lost{t0, EventKind::Status, "lost /dev/serial/by-id/usb-X", {}};
+    const TimelineEvent back{
+        t0 + std::chrono::microseconds{1}, EventKind::Status, "back /dev/serial/by-id/usb-X", {}};
     form_->Dispatch({CommEvent{lost}, 1});
     form_->Dispatch({CommEvent{back}, 1});
     Receive({0x42});

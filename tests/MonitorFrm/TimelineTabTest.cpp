@@ -17,7 +17,7 @@
 namespace tarvik::test {
 namespace {
 
-constexpr comm::TimeStamp kT0 = 1'700'000'000'000'000;
+constexpr comm::TimeStamp kT0{std::chrono::microseconds{1'700'000'000'000'000}};
 
 class TimelineTabTest : public FormTest {
   protected:
@@ -50,7 +50,7 @@ TEST_F(TimelineTabTest, ACommandAndItsAnswerShowInOrderWithTheirDelta) {
     form_->SendDataEdit->setText("AT\\r\\n");
     form_->SendButton->click();
     ASSERT_TRUE(WaitUntil([&] { return line_->Transmitted().size() == 4; }));
-    line_->SetTime(kT0 + 100'000);
+    line_->SetTime(kT0 + std::chrono::milliseconds{100});
     const std::vector<std::uint8_t> answer{'O', 'K', '\r', '\n'};
     line_->Feed(answer);
     ASSERT_TRUE(WaitUntil([&] { return form_->Log().ByteCount() == 4; }));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -62,7 +63,8 @@ TEST(CommMessages, EachReportTravelsAsItsMessageAndArrivesAsTheKindItWasSentAs) 
     const comm::COMSTAT status{};
     const char* const text = "text";
     const ReceivedChunk chunk{{0x41, 0x00}};
-    const TimelineEvent event{1, EventKind::Status, "event", {}};
+    const TimelineEvent event{
+        comm::TimeStamp{std::chrono::microseconds{1}}, EventKind::Status, "event", {}};
     struct Case {
         EngineReport report;
         ThreadMessage wire;

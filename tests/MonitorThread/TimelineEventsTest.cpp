@@ -14,7 +14,8 @@ namespace {
 
 using comm::sim::Call;
 
-constexpr EventTime kT0 = 1'700'000'000'000'000;  // some wall-clock time, in microseconds
+// some wall-clock time
+constexpr comm::TimeStamp kT0{std::chrono::microseconds{1'700'000'000'000'000}};
 
 struct Row {
     EventKind kind;
@@ -45,9 +46,10 @@ TEST_F(EngineTest, ArrivalTimesTravelWithTheChunkOnePerRunOfBytes) {
     StartCycling();
     line.SetTime(kT0);
     line.Feed(Bytes("AB"));
-    line.SetTime(kT0 + 500);  // within the resolution: shares the first stamp
+    line.SetTime(kT0 +
+                 std::chrono::microseconds{500});  // within the resolution: shares the first stamp
     line.Feed(Bytes("C"));
-    line.SetTime(kT0 + 50'000);
+    line.SetTime(kT0 + std::chrono::milliseconds{50});
     line.Feed(Bytes("DE"));
     stepper.Run(1);
 
@@ -55,7 +57,8 @@ TEST_F(EngineTest, ArrivalTimesTravelWithTheChunkOnePerRunOfBytes) {
     ASSERT_FALSE(reports.empty());
     const Report& chunk = reports.back();
     ASSERT_EQ(chunk.chunk, Bytes("ABCDE"));
-    const std::vector<comm::ArrivalMark> expected{{0, kT0}, {3, kT0 + 50'000}};
+    const std::vector<comm::ArrivalMark> expected{{0, kT0},
+                                                  {3, kT0 + std::chrono::milliseconds{50}}};
     EXPECT_EQ(chunk.arrivals, expected);
 }
 

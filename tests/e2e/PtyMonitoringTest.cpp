@@ -1,5 +1,6 @@
 // The window with the real engine on a pseudo-terminal: received bytes in
-// all three renderings, sending, a port with nothing behind it, and saving.
+// the hex, character and text renderings, sending, a port with nothing
+// behind it, and saving.
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -66,6 +66,29 @@ TEST(ReceiveLog, EntryAtFindsTheNonEmptyEntryHoldingAByte) {
     for (const auto& c : cases) EXPECT_EQ(log.EntryAt(c.position), c.entry) << c.position;
 }
 
+// A store of fixed-size records grows its stream without an entry per
+// append, and reads its bytes back across blocks.
+TEST(ReceiveLog, AppendToStreamGrowsTheStreamWithoutEntries) {
+    ReceiveLog::Options options;
+    options.blockSize = 16;
+    ReceiveLog log(options);
+    Bytes all;
+    for (int i = 0; i < 40; ++i) {
+        const Bytes record = Pattern(8, static_cast<std::uint8_t>(i));
+        log.AppendToStream(record);
+        all.insert(all.end(), record.begin(), record.end());
+    }
+    EXPECT_EQ(log.EntryCount(), 0u);
+    ASSERT_EQ(log.ByteCount(), all.size());
+    Bytes read;
+    while (read.size() < all.size()) {
+        const auto run = log.BytesAt(read.size()).bytes;
+        ASSERT_FALSE(run.empty());
+        read.insert(read.end(), run.begin(), run.end());
+    }
+    EXPECT_EQ(read, all);
+}
+
 TEST(ReceiveLog, ClearEmptiesTheLogAndItCanGrowAgain) {
     ReceiveLog log;
     for (int i = 0; i < 300; ++i) log.Append(Pattern(5000, static_cast<std::uint8_t>(i)));

@@ -16,9 +16,9 @@ using namespace tarvik::test;
 
 constexpr std::array kAllModes{dmHex, dmCharacter, dmText, dmTimeline};
 constexpr int kColumns = 80;
-constexpr EventTime kT0 = 1'700'000'000'000'000;
-constexpr EventTime kMs = 1000;
-constexpr EventTime kIdleGap = 10 * kMs;
+constexpr comm::TimeStamp kT0{std::chrono::microseconds{1'700'000'000'000'000}};
+constexpr std::chrono::microseconds kMs = std::chrono::milliseconds{1};
+constexpr std::chrono::microseconds kIdleGap = 10 * kMs;
 
 // Every byte value and CP932 text with line breaks, `repeats` times, so that
 // slices end inside characters, line breaks and tokens.
@@ -50,9 +50,10 @@ class LogLayoutSetTest : public ::testing::Test {
     // A chunk as the window takes it: into the log with its arrival time,
     // and the shown layout follows.
     void Receive(const Bytes& chunk) {
-        const TimeMark mark{log_.ByteCount(), now_};
+        const comm::ArrivalMark mark{0, now_};
+        const std::uint64_t start = log_.ByteCount();
         log_.Append(chunk);
-        timeline_.AddArrivals(std::span(&mark, 1));
+        timeline_.AddArrivals(start, std::span(&mark, 1));
         now_ += 20 * kMs;
         set_.Extend();
     }
@@ -76,21 +77,21 @@ class LogLayoutSetTest : public ::testing::Test {
 
     // A layout of `mode` made afresh over the whole log.
     std::unique_ptr<LogLayout> Fresh(TLogDisplayMode mode, int columns = kColumns,
-                                     EventTime idleGap = kIdleGap,
+                                     std::chrono::microseconds idleGap = kIdleGap,
                                      TextEncoding encoding = TextEncoding::Cp932) const {
         auto layout = MakeModeLayout({&log_, &timeline_, idleGap, encoding}, mode, columns);
         layout->Extend();
         return layout;
     }
     std::vector<std::u16string> FreshRows(TLogDisplayMode mode, int columns = kColumns,
-                                          EventTime idleGap = kIdleGap) const {
+                                          std::chrono::microseconds idleGap = kIdleGap) const {
         return RowTexts(*Fresh(mode, columns, idleGap));
     }
 
     ReceiveLog log_{LogOverFile()};
     TimelineLog timeline_;
     LogLayoutSet set_;
-    EventTime now_ = kT0;
+    comm::TimeStamp now_ = kT0;
 };
 
 // Laid out for the same log at the same width: the same row count, text
@@ -166,13 +167,13 @@ TEST_F(LogLayoutSetTest, BigLogInTextModeKeepsItsRowsUntilTheNewWidthCaughtUp) {
         ExpectSameEnd(*set_.Shown(), *oldWidth);
         ++calls;
         const LogLayoutSet::Progress progress = set_.CatchUp(256 * 1024);
-        if (progress.newWidthReady) break;
+        if (progress.newLayoutReady) break;
         ASSERT_FALSE(progress.caughtUp);
         ASSERT_LT(calls, BigLog().size()) << "no progress";
     }
     EXPECT_GT(calls, 1u);
     ExpectSameEnd(*set_.Shown(), *oldWidth);
-    set_.TakeNewWidth();
+    set_.TakeNewLayout();
     ExpectSameEnd(*set_.Shown(), *newWidth);
     EXPECT_TRUE(set_.CatchUp(256 * 1024).caughtUp);
 }
@@ -184,9 +185,9 @@ TEST_F(LogLayoutSetTest, HiddenTextModeTakesANewWidthWhenShown) {
     EXPECT_FALSE(set_.FitToWidth(40));
     EXPECT_TRUE(set_.SetMode(dmText, 40));
     ExpectSameEnd(*set_.Shown(), *Fresh(dmText));
-    for (std::uint64_t calls = 0; !set_.CatchUp(256 * 1024).newWidthReady; ++calls)
+    for (std::uint64_t calls = 0; !set_.CatchUp(256 * 1024).newLayoutReady; ++calls)
         ASSERT_LT(calls, BigLog().size()) << "no progress";
-    set_.TakeNewWidth();
+    set_.TakeNewLayout();
     ExpectSameEnd(*set_.Shown(), *Fresh(dmText, 40));
 }
 
@@ -300,19 +301,19 @@ TEST_F(LogLayoutSetTest, BigLogShownInTextModeTakesANewEncodingInSlices) {
     for (;;) {
         ExpectSameEnd(*set_.Shown(), *cp932);
         const LogLayoutSet::Progress progress = set_.CatchUp(256 * 1024);
-        if (progress.newWidthReady) break;
+        if (progress.newLayoutReady) break;
         ASSERT_LT(++calls, log_.ByteCount()) << "no progress";
     }
-    set_.TakeNewWidth();
+    set_.TakeNewLayout();
     ExpectSameEnd(*set_.Shown(), *utf8);
 
     // Back, hidden: the text mode takes the encoding when it is shown.
     ASSERT_FALSE(set_.SetMode(dmHex, kColumns));
     EXPECT_FALSE(set_.SetEncoding(TextEncoding::Cp932, kColumns));
     EXPECT_TRUE(set_.SetMode(dmText, kColumns));
-    for (calls = 0; !set_.CatchUp(256 * 1024).newWidthReady; ++calls)
+    for (calls = 0; !set_.CatchUp(256 * 1024).newLayoutReady; ++calls)
         ASSERT_LT(calls, log_.ByteCount()) << "no progress";
-    set_.TakeNewWidth();
+    set_.TakeNewLayout();
     ExpectSameEnd(*set_.Shown(), *cp932);
 }
 

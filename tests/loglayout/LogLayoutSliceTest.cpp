@@ -2,6 +2,7 @@
 
 #include "LogLayoutTestSupport.h"
 #include "loglayout/LogLayout.h"
+#include "loglayout/MakeLogLayout.h"
 
 namespace tarvik {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "logformat/LogFormat.h"
 #include "logformat/ReceiveLog.h"
 #include "loglayout/LogLayout.h"
 

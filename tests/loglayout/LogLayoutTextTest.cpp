@@ -2,6 +2,7 @@
 
 #include "LogLayoutTestSupport.h"
 #include "loglayout/LogLayoutCp932.h"
+#include "loglayout/MakeLogLayout.h"
 #include "platform/codepage/Cp932.h"
 
 namespace tarvik {

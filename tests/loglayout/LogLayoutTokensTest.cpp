@@ -3,6 +3,7 @@
 #include "LogLayoutTestSupport.h"
 #include "loglayout/LogLayout.h"
 #include "loglayout/LogLayoutTokens.h"
+#include "loglayout/MakeLogLayout.h"
 
 namespace tarvik {
 namespace {

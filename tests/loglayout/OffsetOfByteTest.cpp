@@ -10,6 +10,7 @@
 #include "logformat/TimelineLog.h"
 #include "loglayout/LogLayout.h"
 #include "loglayout/LogLayoutTokens.h"
+#include "loglayout/MakeLogLayout.h"
 #include "loglayout/TimelineLayout.h"
 
 namespace tarvik {
@@ -63,20 +64,22 @@ TEST(OffsetOfByte, TextModeCountsCharactersNotBytes) {
 // The timeline: the byte's hex pair in the row of received bytes that holds
 // it, also past rows of events and in a later row of the same arrival.
 TEST(OffsetOfByte, TimelineFindsTheHexPairInItsRow) {
-    constexpr EventTime kT0 = 1'700'000'000'000'000;
+    constexpr comm::TimeStamp kT0{std::chrono::microseconds{1'700'000'000'000'000}};
+    using std::chrono::milliseconds;
     ReceiveLog log;
     TimelineLog timeline;
-    const auto receive = [&](const Bytes& bytes, EventTime time) {
-        const TimeMark mark{log.ByteCount(), time};
+    const auto receive = [&](const Bytes& bytes, comm::TimeStamp time) {
+        const comm::ArrivalMark mark{0, time};
+        const std::uint64_t start = log.ByteCount();
         log.Append(bytes);
-        timeline.AddArrivals(std::span(&mark, 1));
+        timeline.AddArrivals(start, std::span(&mark, 1));
     };
     Bytes burst(20);
     for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<std::uint8_t>(0xA0 + i);
     receive({0x01, 0x02}, kT0);
-    timeline.AddEvent({kT0 + 5'000, EventKind::Control, "DTR ON"});
-    receive(burst, kT0 + 50'000);
-    TimelineLayout layout(log, timeline, 10'000, 0);
+    timeline.AddEvent({kT0 + milliseconds{5}, EventKind::Control, "DTR ON"});
+    receive(burst, kT0 + milliseconds{50});
+    TimelineLayout layout(log, timeline, milliseconds{10}, 0);
     layout.Extend();
     for (std::uint64_t p = 0; p < log.ByteCount(); ++p) {
         const std::uint64_t at = layout.OffsetOfByte(p);

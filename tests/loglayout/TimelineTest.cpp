@@ -1,6 +1,5 @@
 // The timeline's rows from a log, its arrival marks and events: where rows
-// split, their order, the saved text and CSV, the layout the view draws, and
-// the size of the time index.
+// split, their order, the saved text and CSV, and the layout the view draws.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include "LogLayoutTestSupport.h"
 #include "logformat/TimelineLog.h"
+#include "loglayout/TimelineFields.h"
 #include "loglayout/TimelineLayout.h"
 #include "loglayout/TimelineRows.h"
 #include "loglayout/TimelineWriter.h"
@@ -17,8 +17,9 @@
 namespace tarvik {
 namespace {
 
-constexpr EventTime kT0 = 1'700'000'000'000'000;  // 22:13:20.000 UTC
-constexpr EventTime kMs = 1000;
+constexpr comm::TimeStamp kT0{
+    std::chrono::microseconds{1'700'000'000'000'000}};  // 22:13:20.000 UTC
+constexpr std::chrono::microseconds kMs = std::chrono::milliseconds{1};
 
 std::string Cp932(std::string_view utf8) {
     return Utf8ToCp932(utf8).value();
@@ -36,28 +37,30 @@ ReceiveLog::Options SmallStores() {
 struct Row {
     EventKind kind;
     std::string bytesOrText;
-    EventTime time;
+    comm::TimeStamp time;
     bool operator==(const Row&) const = default;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << "{" << static_cast<int>(row.kind) << ", \"" << row.bytesOrText << "\", +"
-         << row.time - kT0 << "}";
+         << (row.time - kT0).count() << "}";
 }
 
 class Timeline : public ::testing::Test {
   protected:
     // A chunk whose bytes all arrived at `time`.
-    void Receive(std::string_view bytes, EventTime time) {
-        const TimeMark mark{log.ByteCount(), time};
+    void Receive(std::string_view bytes, comm::TimeStamp time) {
+        const comm::ArrivalMark mark{0, time};
+        const std::uint64_t start = log.ByteCount();
         log.Append(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-        timeline.AddArrivals(std::span(&mark, 1));
+        timeline.AddArrivals(start, std::span(&mark, 1));
     }
-    void Event(EventKind kind, std::string text, EventTime time, std::string_view bytes = {}) {
+    void Event(EventKind kind, std::string text, comm::TimeStamp time,
+               std::string_view bytes = {}) {
         timeline.AddEvent({time, kind, std::move(text), {bytes.begin(), bytes.end()}});
     }
 
-    std::vector<Row> Rows(EventTime idleGap = 10 * kMs) {
+    std::vector<Row> Rows(std::chrono::microseconds idleGap = 10 * kMs) {
         TimelineReader reader(log, timeline, idleGap);
         std::vector<Row> rows;
         TimelineRow row;
@@ -85,7 +88,7 @@ constexpr auto kReceived = EventKind::Received;
 TEST_F(Timeline, ReceivedBytesSplitAtSixteenAtTheIdleGapAndAtEvents) {
     struct Case {
         const char* name;
-        EventTime idleGap;
+        std::chrono::microseconds idleGap;
         std::vector<Row> expected;
     };
     Receive("0123456789ABCDEFGHIJ", kT0);  // 20 bytes in one read
@@ -148,8 +151,9 @@ class SavedTimeline : public Timeline {
         Event(EventKind::Sent, "", kT0, "AT\r\n");
         Receive("OK\r\n", kT0 + 100 * kMs);
         Event(EventKind::Control, "DTR OFF", kT0 + 150 * kMs);
-        Event(EventKind::Error, Cp932("フレーミングエラー\r\n2行目"), kT0 + 150 * kMs + 400);
-        Receive("a,\"b\x83\x41", kT0 + 1'234'567);
+        Event(EventKind::Error, Cp932("フレーミングエラー\r\n2行目"),
+              kT0 + 150 * kMs + std::chrono::microseconds{400});
+        Receive("a,\"b\x83\x41", kT0 + std::chrono::microseconds{1'234'567});
     }
 };
 
@@ -197,7 +201,7 @@ TEST_F(SavedTimeline, LayoutShowsTheSameRowsAtFixedPlaces) {
 TEST_F(Timeline, ALayoutThatFollowsTheLogEqualsOneMadeAfterwards) {
     TimelineLayout following(log, timeline, 10 * kMs, 0);
     for (int cycle = 0; cycle < 3000; ++cycle) {
-        const EventTime t = kT0 + cycle * 3 * kMs;
+        const comm::TimeStamp t = kT0 + cycle * 3 * kMs;
         Receive(cycle % 5 == 0 ? "0123456789abcdefghijklmnopqrstuvwxyzABCD" : "abcdefg", t);
         following.ExtendBy(cycle % 2 == 0 ? 5 : LogLayout::kWholeLog);
         if (cycle % 7 == 0) Event(EventKind::Sent, "", t - kMs, "W");
@@ -208,32 +212,6 @@ TEST_F(Timeline, ALayoutThatFollowsTheLogEqualsOneMadeAfterwards) {
     ASSERT_EQ(following.RowCount(), fresh.RowCount());
     EXPECT_EQ(fresh.RowCount(), Rows().size() + 1);  // rows passed in steps or read one by one
     EXPECT_EQ(following.Text(0, following.TextLength()), fresh.Text(0, fresh.TextLength()));
-}
-
-TEST(TimelineIndex, StaysUnderATenthOfTheBytesForFastTraffic) {
-    struct Case {
-        const char* name;
-        std::vector<std::size_t> readSizes;  // repeated
-        EventTime readSpacing;               // microseconds between reads
-    };
-    const std::vector<Case> cases{
-        {"1-byte reads at 30 MB/s", {1}, 0},
-        {"64 KiB reads at 30 MB/s", {65536}, 2184},
-        {"mixed reads 2 ms apart", {1, 7, 4096, 65536, 300}, 2000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TimelineLog timeline;
-        std::uint64_t position = 0;
-        EventTime time = kT0;
-        for (int read = 0; position < (std::uint64_t{32} << 20); ++read) {
-            const TimeMark mark{position, time};
-            timeline.AddArrivals(std::span(&mark, 1));
-            position += c.readSizes[static_cast<std::size_t>(read) % c.readSizes.size()];
-            time += c.readSpacing == 0 ? (read % 30 == 0 ? 1 : 0) : c.readSpacing;
-        }
-        EXPECT_LE(timeline.IndexBytes() * 10, position);
-    }
 }
 
 }  // namespace

@@ -240,6 +240,10 @@ bool Configure(CommPort& port) {
            SetUpAsEngine(port, "COM5");
 }
 
+long long MillisecondsBetween(TimeStamp from, TimeStamp to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
 // Reads what the line status announces once, and checks that the bytes carry
 // the time the wait saw them come rather than the time of the read.
 // Says how long after `asked` (when the far end was asked to send) the stamp
@@ -261,14 +265,16 @@ std::optional<Bytes> ReadStamped(CommPort& port, Records& records, TimeStamp ask
     chunk.resize(transferred);
     std::vector<ArrivalMark> marks;
     port.TakeArrivalTimes(transferred, marks);
-    const TimeStamp early = marks.empty() ? 0 : seen - marks.front().time;
-    if (!Check(marks.size() == 1 && marks.front().offset == 0 && early >= 0,
+    const std::chrono::microseconds early =
+        marks.empty() ? std::chrono::microseconds{0} : seen - marks.front().time;
+    if (!Check(marks.size() == 1 && marks.front().offset == 0 && early.count() >= 0,
                "the bytes read carry the time their wait completed",
-               std::to_string(marks.size()) + " marks, " + std::to_string(early) +
+               std::to_string(marks.size()) + " marks, " + std::to_string(early.count()) +
                    " us before the wait was seen complete")) {
         return std::nullopt;
     }
-    Say("figure - the stamp lies " + std::to_string((marks.front().time - asked) / 1000) +
+    Say("figure - the stamp lies " +
+        std::to_string(MillisecondsBetween(asked, marks.front().time)) +
         " ms after the far end was asked to send");
     return chunk;
 }
@@ -312,7 +318,8 @@ bool WaitOutlivesWrite(CommPort& port, Records& records) {
     const TimeStamp asked = port.Now();
     AskDriver("send marker");
     if (!WaitCompletesOnArrival(port, records)) return false;
-    Say("figure - after a write the wait completed " + std::to_string((port.Now() - asked) / 1000) +
+    Say("figure - after a write the wait completed " +
+        std::to_string(MillisecondsBetween(asked, port.Now())) +
         " ms after the far end was asked to send");
     return CheckReceived(port, records, kMarker, "the answer after the write is read");
 }

@@ -49,7 +49,7 @@ void CommLogMemo::SetLog(const ReceiveLog* log) {
     ScrollToEnd();
 }
 
-void CommLogMemo::SetTimeline(const TimelineLog* timeline, EventTime idleGap) {
+void CommLogMemo::SetTimeline(const TimelineLog* timeline, std::chrono::microseconds idleGap) {
     layouts_.SetTimeline(timeline, idleGap, Columns());
     if (layouts_.HasLog()) ScrollToEnd();
 }
@@ -61,7 +61,7 @@ void CommLogMemo::SetMode(TLogDisplayMode mode) {
 
 // A small log, or one hidden in another mode, takes the encoding at once; a
 // big one shown in text mode keeps its old text until the new layout caught
-// up (ShowNewWidth).
+// up (ShowNewLayout).
 void CommLogMemo::SetEncoding(TextEncoding encoding) {
     if (!Shown()) {
         layouts_.SetEncoding(encoding, Columns());
@@ -108,15 +108,15 @@ void CommLogMemo::QueueCatchUp() {
 void CommLogMemo::CatchUpLayouts() {
     catchUpQueued_ = false;
     const LogLayoutSet::Progress progress = layouts_.CatchUp(kCatchUpSliceBytes);
-    if (progress.newWidthReady) ShowNewWidth();
+    if (progress.newLayoutReady) ShowNewLayout();
     if (!progress.caughtUp) QueueCatchUp();
 }
 
 // The shown mode's layout for the new width or encoding has caught up and
 // takes the old one's place; the view keeps its place in the log.
-void CommLogMemo::ShowNewWidth() {
+void CommLogMemo::ShowNewLayout() {
     const BytePlace place = CurrentBytePlace();
-    layouts_.TakeNewWidth();
+    layouts_.TakeNewLayout();
     RestoreBytePlace(place);
     viewport()->update();
 }

@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,8 +41,8 @@ class CommLogMemo : public QAbstractScrollArea {
     // The log shown (owned by the caller; it outlives the view or is replaced first).
     void SetLog(const ReceiveLog* log);
     // The arrival times and events the timeline mode shows with the log, and
-    // its idle gap in microseconds; lays the timeline out again.
-    void SetTimeline(const TimelineLog* timeline, EventTime idleGap);
+    // its idle gap; lays the timeline out again.
+    void SetTimeline(const TimelineLog* timeline, std::chrono::microseconds idleGap);
     // Renders the whole log again in `mode`; the caret goes to the end.
     void SetMode(TLogDisplayMode mode);
     TLogDisplayMode Mode() const { return layouts_.Mode(); }
@@ -101,11 +102,11 @@ class CommLogMemo : public QAbstractScrollArea {
 
   private:
     LogLayout* Shown() const { return layouts_.Shown(); }
-    // Layouts not shown and layouts for a new width catch up a slice per turn
-    // of the event loop.
+    // Layouts not shown and layouts for a new width or encoding catch up a
+    // slice per turn of the event loop.
     void QueueCatchUp();
     void CatchUpLayouts();
-    void ShowNewWidth();
+    void ShowNewLayout();
     // The layouts follow the view's width.
     void FitToWidth();
     struct ScrollPlace {

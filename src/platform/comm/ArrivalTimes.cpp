@@ -4,20 +4,13 @@
 
 namespace tarvik::comm {
 
-namespace {
-
-TimeStamp Microseconds(std::chrono::nanoseconds span) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(span).count();
-}
-
-}  // namespace
-
 ArrivalClock::ArrivalClock()
     : steadyBase_(std::chrono::steady_clock::now()),
-      wallBase_(Microseconds(std::chrono::system_clock::now().time_since_epoch())) {}
+      wallBase_(std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now())) {}
 
 TimeStamp ArrivalClock::Now() const {
-    return wallBase_ + Microseconds(std::chrono::steady_clock::now() - steadyBase_);
+    return wallBase_ + std::chrono::floor<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - steadyBase_);
 }
 
 void ArrivalQueue::Add(std::size_t count, TimeStamp time) {

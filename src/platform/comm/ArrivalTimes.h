@@ -6,26 +6,12 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <vector>
 
+#include "platform/comm/TimeStamp.h"
+
 namespace tarvik::comm {
-
-// Wall-clock time in microseconds since 1970-01-01 00:00 UTC.
-using TimeStamp = std::int64_t;
-
-// Reads closer together than this share one stamp: the time of the first of
-// them. It bounds both the error of a stamp and how many stamps a second of
-// traffic can need.
-inline constexpr TimeStamp kArrivalResolution = 1000;
-
-// The bytes of a read from `offset` on, up to the next mark, arrived at `time`.
-struct ArrivalMark {
-    std::uint64_t offset = 0;
-    TimeStamp time = 0;
-    bool operator==(const ArrivalMark&) const = default;
-};
 
 // A steady clock mapped to the wall clock once, when it is made: its times
 // never run backwards while the system's time is set.

@@ -111,8 +111,7 @@ TEST(Cp932ToUtf8, NoByteIsDropped) {
             const std::string pair = Cp932ToUtf8(Byte(first) + Byte(second));
             const std::string secondAlone = Cp932ToUtf8(Byte(second));
             const bool separate = pair == alone + secondAlone;
-            const bool oneCharacter = IsCp932LeadByte(static_cast<std::uint8_t>(first)) &&
-                                      IsCp932TrailByte(static_cast<std::uint8_t>(second));
+            const bool oneCharacter = IsCp932Pair(static_cast<std::uint8_t>(first), second);
             EXPECT_TRUE(separate || oneCharacter) << first << " " << second;
         }
     }

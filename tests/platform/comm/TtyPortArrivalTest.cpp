@@ -60,7 +60,7 @@ TEST_F(TtyPortArrival, BurstsFiftyMillisecondsApartKeepTheirGap) {
     EXPECT_EQ(marks[0].offset, 0u);
     EXPECT_EQ(marks[1].offset, 2u);
     EXPECT_GE(marks[0].time, before);
-    EXPECT_GE(marks[1].time - marks[0].time, 50'000 - kArrivalResolution);
+    EXPECT_GE(marks[1].time - marks[0].time, std::chrono::milliseconds{50} - kArrivalResolution);
     EXPECT_LE(marks[1].time, port->Now());
 }
 

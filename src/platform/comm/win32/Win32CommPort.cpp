@@ -140,7 +140,7 @@ void Win32CommPort::TakeArrivalTimes(DWORD transferred, std::vector<ArrivalMark>
     const auto wait = eventWait_.lock();
     if (const auto completed = wait ? wait->TakeCompletionTime() : std::nullopt) {
         const auto since = std::chrono::steady_clock::now() - *completed;
-        time -= std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+        time -= std::chrono::duration_cast<std::chrono::microseconds>(since);
     }
     marks.push_back({0, time});
 }
