@@ -287,7 +287,7 @@ class TMonitorForm : public QWidget, public TMessageReceiver {
     TMonitorThread* FThread = nullptr;
     ReceiveLog FLog;
     TimelineLog FTimeline;  // arrival times and events beside FLog
-    HeldKeys heldKeys_;  // the optional keys the settings file read held
+    HeldKeys heldKeys_;     // the optional keys the settings file read held
     TempFileFault shownLogFault_ = TempFileFault::None;
     // The match the find bar last moved to: its first log byte and length.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> chosenMatch_;

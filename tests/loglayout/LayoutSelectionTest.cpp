@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "LogLayoutTestSupport.h"
@@ -18,8 +19,8 @@ namespace {
 using test::Bytes;
 using test::Utf8;
 
-constexpr EventTime kT0 = 1'700'000'000'000'000;
-constexpr EventTime kIdleGap = 10'000;
+constexpr comm::TimeStamp kT0{std::chrono::microseconds{1'700'000'000'000'000}};
+constexpr std::chrono::microseconds kIdleGap = std::chrono::milliseconds{10};
 
 // "A", "あ" in CP932, CR LF, "B", a control byte.
 const Bytes kBytes{'A', 0x82, 0xA0, '\r', '\n', 'B', 0x01};
@@ -67,9 +68,9 @@ TEST(LayoutSelection, TimelineTakesTheHexPairsAcrossRows) {
     TimelineLog timeline;
     Bytes burst(20);
     for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<std::uint8_t>(0xA0 + i);
-    const TimeMark mark{0, kT0};
+    const comm::ArrivalMark mark{0, kT0};
     log.Append(burst);
-    timeline.AddArrivals(std::span(&mark, 1));
+    timeline.AddArrivals(0, std::span(&mark, 1));
     TimelineLayout layout(log, timeline, kIdleGap, 0);
     layout.Extend();
     for (const auto& [position, length] :
@@ -102,9 +103,12 @@ TEST(LayoutSelection, TheSettledTextStaysAsTheLogGrows) {
                 const std::uint64_t settled = layout->SettledLength();
                 const std::u16string before = layout->Text(0, settled);
                 // A millisecond apart: one burst, in one row as far as it fits.
-                const TimeMark mark{log.ByteCount(), kT0 + static_cast<EventTime>(i) * 1000};
+                const comm::ArrivalMark mark{
+                    0, kT0 + std::chrono::milliseconds{
+                                 static_cast<std::chrono::milliseconds::rep>(i)}};
+                const std::uint64_t start = log.ByteCount();
                 log.Append(std::span(&bytes[i], 1));
-                timeline.AddArrivals(std::span(&mark, 1));
+                timeline.AddArrivals(start, std::span(&mark, 1));
                 layout->Extend();
                 ASSERT_LE(settled, layout->TextLength()) << "byte " << i;
                 ASSERT_EQ(Utf8(layout->Text(0, settled)), Utf8(before)) << "byte " << i;
