@@ -544,7 +544,7 @@ def scenario(exe, work, preload, screenshot):
     map_com_ports([f"COM{PORT}"], far.device)
     folder = install_program(exe, work)
     program = Program(folder / "Tarvik.exe", preload)
-    try:
+    with driving(program, work):
         step("監視開始")
         program.click(OPEN_BUTTON)
         wait_for("COM9 opened", far.opened_by_other_process)
@@ -581,14 +581,6 @@ def scenario(exe, work, preload, screenshot):
         check(program.process.returncode == 0, "はい ends the program",
               f"status {program.process.returncode}")
         check_settings(folder / "Tarvik.ini")
-    except Failure:
-        # What the screen showed when it failed, for whoever reads the log.
-        shot = work / "failure.png"
-        subprocess.run(["import", "-window", "root", str(shot)], check=False)
-        print(f"the screen at the failure: {shot}", flush=True)
-        raise
-    finally:
-        program.kill()
 
 
 def client_pixels(program):
@@ -616,7 +608,7 @@ def check_drawn_text(exe, work, preload, screenshot):
     """The spin edits' digits and the tab captions where no face the window
     names is installed."""
     program = Program(install_program(exe, work) / "Tarvik.exe", preload)
-    try:
+    with driving(program, work):
         step("the tab row and the spin edits with no Japanese face of Windows' own")
         pixels = wait_until_drawn(program, "every tab caption whole and digits in the spin edits",
                                   lambda p: tab_problems(p) + spin_edit_problems(p, SPIN_DOWN_ARROW))
@@ -631,13 +623,6 @@ def check_drawn_text(exe, work, preload, screenshot):
                          lambda p: spin_edit_problems(p, ["区切り時間"]) + tab_problems(p))
         passed("区切り時間 shows its digits")
         subprocess.run(["import", "-window", program.window, str(screenshot)], check=True)
-    except Failure:
-        shot = work / "failure.png"
-        subprocess.run(["import", "-window", "root", str(shot)], check=False)
-        print(f"the screen at the failure: {shot}", flush=True)
-        raise
-    finally:
-        program.kill()
 
 
 def check_settings(ini):
@@ -662,6 +647,22 @@ def measure_startup(exe, work, preload, runs):
         program.kill()
     print("start-up to window shown (s): " + " ".join(f"{t:.2f}" for t in times) +
           f"; median {statistics.median(times):.2f}")
+
+
+@contextlib.contextmanager
+def driving(program, work):
+    """Runs the steps of a `with` block on `program`; on a failure leaves a
+    picture of the screen in `work` for whoever reads the log. The program
+    is killed at the end either way."""
+    try:
+        yield
+    except Failure:
+        shot = work / "failure.png"
+        subprocess.run(["import", "-window", "root", str(shot)], check=False)
+        print(f"the screen at the failure: {shot}", flush=True)
+        raise
+    finally:
+        program.kill()
 
 
 @contextlib.contextmanager
