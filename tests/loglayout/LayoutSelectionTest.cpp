@@ -11,6 +11,7 @@
 #include "logformat/TimelineLog.h"
 #include "loglayout/LogLayout.h"
 #include "loglayout/LogLayoutSet.h"
+#include "loglayout/MakeLogLayout.h"
 #include "loglayout/TimelineLayout.h"
 
 namespace tarvik {
