@@ -44,6 +44,41 @@ options=(
   -DFEATURE_freetype=OFF
   -DFEATURE_jpeg=OFF
   -DFEATURE_gif=OFF
+  # Widgets, dialogs and formats Tarvik never shows or reads: each one left out
+  # is source Qt does not compile. The file dialog's views, the message and
+  # progress boxes, menus, spin boxes and text edits stay. XPM stays too: drag
+  # and drop needs it, and Qt 6.4's QApplication does not compile without.
+  -DFEATURE_graphicsview=OFF
+  -DFEATURE_mdiarea=OFF
+  -DFEATURE_calendarwidget=OFF
+  -DFEATURE_datetimeedit=OFF
+  -DFEATURE_colordialog=OFF
+  -DFEATURE_fontdialog=OFF
+  -DFEATURE_fontcombobox=OFF
+  -DFEATURE_inputdialog=OFF
+  -DFEATURE_errormessage=OFF
+  -DFEATURE_wizard=OFF
+  -DFEATURE_lcdnumber=OFF
+  -DFEATURE_dial=OFF
+  -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_columnview=OFF
+  -DFEATURE_datawidgetmapper=OFF
+  -DFEATURE_commandlinkbutton=OFF
+  -DFEATURE_splashscreen=OFF
+  -DFEATURE_toolbox=OFF
+  -DFEATURE_syntaxhighlighter=OFF
+  -DFEATURE_undoview=OFF
+  -DFEATURE_undogroup=OFF
+  -DFEATURE_undostack=OFF
+  -DFEATURE_undocommand=OFF
+  -DFEATURE_textmarkdownreader=OFF
+  -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_textodfwriter=OFF
+  -DFEATURE_pdf=OFF
+  -DFEATURE_movie=OFF
+  -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_imageformat_ppm=OFF
+  -DFEATURE_imageformat_xbm=OFF
 )
 
 debian_version=$(apt-cache showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail -n1)
