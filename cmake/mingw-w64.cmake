@@ -17,3 +17,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Given the static Qt of scripts/build-qt-mingw.sh (TARVIK_QT_PREFIX), the
+# same build tree builds Tarvik.exe too: the libraries below the window that
+# the Win32 checks built first are not compiled again.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARVIK_QT_PREFIX)
+if(TARVIK_QT_PREFIX)
+  list(PREPEND CMAKE_FIND_ROOT_PATH "${TARVIK_QT_PREFIX}")
+  list(PREPEND CMAKE_PREFIX_PATH "${TARVIK_QT_PREFIX}/lib/cmake")
+endif()

@@ -20,11 +20,10 @@ qt=$(bash scripts/build-qt-mingw.sh | tail -n1)
 build=build/windows
 
 echo "== Tarvik.exe (MinGW-w64, Qt from $qt)" >&2
-# Qt's toolchain file loads this clone's cmake/mingw-w64.cmake and adds the
-# cross-built Qt to what CMake finds; moc, rcc and uic are Debian's.
-cmake -S . -B "$build/mingw" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+# The tree of the Win32 checks (scripts/win32-check.sh): the toolchain file
+# adds the cross-built Qt to what CMake finds; moc, rcc and uic are Debian's.
+cmake -S . -B "$build/mingw" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DTARVIK_QT_PREFIX="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_BUILD_TYPE=Release -DTARVIK_QT_TRANSLATIONS=/usr/share/qt6/translations \
   -DTARVIK_GUI=ON -DTARVIK_TESTS=OFF -DTARVIK_BENCH=OFF --no-warn-unused-cli >/dev/null
 cmake --build "$build/mingw" -j "$(nproc)" --target tarvik >&2

@@ -19,9 +19,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
 echo "== Win32 build (MinGW-w64)"
-cmake -S . -B "$build/mingw" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+# The tree Tarvik.exe is built in later (scripts/build-windows.sh), so that
+# the libraries below the window are compiled once for both.
+mingw=build/windows/mingw
+cmake -S . -B "$mingw" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DTARVIK_GUI=OFF -DTARVIK_TESTS=OFF -DTARVIK_BENCH=OFF --no-warn-unused-cli >/dev/null
-cmake --build "$build/mingw" -j "$(nproc)"
+cmake --build "$mingw" -j "$(nproc)"
 
 echo "== Win32 smoke run under Wine"
 # Gives pseudo-terminals modem lines, without which Wine cancels every wait
@@ -31,11 +34,11 @@ cc -shared -fPIC -O2 -Wall -Wextra -Werror -o "$build/libptymodemlines.so" \
 timeout 300 bash -c 'wineboot -i && wineserver -w'
 # -B: no __pycache__ in the source tree.
 timeout 120 python3 -B tests/win32/smoke_driver.py "$PWD/$build/libptymodemlines.so" -- \
-  timeout 90 wine "$build/mingw/tests/win32/win32_comm_smoke.exe"
-timeout 120 wine "$build/mingw/tests/win32/win32_receive_log_file_smoke.exe"
-timeout 120 wine "$build/mingw/tests/win32/win32_profile_rewrite_smoke.exe"
+  timeout 90 wine "$mingw/tests/win32/win32_comm_smoke.exe"
+timeout 120 wine "$mingw/tests/win32/win32_receive_log_file_smoke.exe"
+timeout 120 wine "$mingw/tests/win32/win32_profile_rewrite_smoke.exe"
 
 echo "== tarvik-run.exe under Wine: the AT-modem example on COM9"
 timeout 180 python3 -B tests/win32/run_driver.py "$PWD/$build/libptymodemlines.so" -- \
-  timeout 120 wine "$build/mingw/src/run/tarvik-run.exe" examples/at-modem.seq --port 9 \
+  timeout 120 wine "$mingw/src/run/tarvik-run.exe" examples/at-modem.seq --port 9 \
   --junit "$build/at-modem.xml"
